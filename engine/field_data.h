@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pasaje {
+
+// The kinds of result column that have a text form. Columns of any other
+// type (arrays, quads, unknown codes) never reach the value text.
+enum class FieldKind {
+  Char,       // fixed length text, bytes as fetched (already blank-padded)
+  VarChar,    // variable length text, bytes without the length prefix
+  SmallInt,   // int16, scale 0 or a NUMERIC/DECIMAL scale (<= 0)
+  Integer,    // int32, idem
+  BigInt,     // int64, idem
+  Float,      // float (single precision); scale may be < 0 on dialect 1
+  Double,     // double; scale may be < 0 on dialect 1
+  Date,       // ISC_DATE: int32 days since 1858-11-17
+  Time,       // ISC_TIME: uint32 ten-thousandths of a second since midnight
+  Timestamp,  // ISC_TIMESTAMP: ISC_DATE then ISC_TIME
+  Blob,       // whole content, all segments joined (text or binary sub-type)
+  Boolean,    // one byte, zero is false
+};
+
+// One value of the current source row, exactly as the client library
+// delivered it. For numbers, dates and times `bytes` holds the native
+// (little-endian) representation of the kind; for text and blobs the
+// content bytes.
+struct FieldData {
+  FieldKind kind = FieldKind::VarChar;
+  int scale = 0;  // Firebird's scale: 0 or negative (-2 means two decimals)
+  bool isNull = false;
+  std::string_view bytes;
+};
+
+}  // namespace pasaje
