@@ -1,0 +1,111 @@
+#include "UModulo.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "db_error.h"
+#include "value_text.h"
+
+namespace pasaje {
+
+TModulo* Modulo = nullptr;
+
+TModulo::TModulo(const TSettings& settings) {
+  Origen.SetCredentials(settings.origen);
+  Destino.SetCredentials(settings.destino);
+}
+
+void TModulo::DataModuleCreate() {
+  Origen.Open();
+  Destino.Open();
+}
+
+void TModulo::DataModuleDestroy() {
+  Destino.Close();
+  Origen.Close();
+}
+
+int TModulo::ContarRegistros(const std::string& tabla) {
+  qTotal.SetSQL("Select Count(*) as Registros from " + tabla);
+  qTotal.Open();
+  const TField* registros = qTotal.FindField("Registros");
+  if (!registros) throw EDatabaseError("Field 'Registros' not found");
+  const FieldData& value = registros->value;
+  int64_t count = 0;
+  if (value.kind == FieldKind::BigInt) {
+    std::memcpy(&count, value.bytes.data(), sizeof count);
+    if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
+      throw EDatabaseError("Overflow while converting variant of type (Int64) into type (Integer)");
+  } else {
+    int32_t small = 0;
+    std::memcpy(&small, value.bytes.data(), sizeof small);
+    count = small;
+  }
+  qTotal.Close();
+  return static_cast<int>(count);
+}
+
+const std::set<std::string>& TModulo::ComputedColumns(const std::string& tabla) {
+  if (auto known = computed_.find(tabla); known != computed_.end()) return known->second;
+  std::string sql =
+      "select rf.rdb$field_name from rdb$relation_fields rf"
+      " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+      " where f.rdb$computed_blr is not null and rf.rdb$relation_name = upper(";
+  AppendLiteral(sql, FieldData{FieldKind::VarChar, 0, false, tabla}, Origen.Dialect());
+  sql += ")";
+  std::set<std::string> columns;
+  tCatalogo_.StartTransaction();
+  qCatalogo_.SetSQL(std::move(sql));
+  for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
+    std::string_view name = qCatalogo_.Fields().at(0).value.bytes;
+    name = name.substr(0, name.find_last_not_of(' ') + 1);
+    columns.emplace(name);
+  }
+  qCatalogo_.Close();
+  tCatalogo_.Commit();
+  return computed_.emplace(tabla, std::move(columns)).first->second;
+}
+
+void TModulo::PasarTabla(const std::string& tabla) {
+  qDestino.Close();
+  qDestino.SetSQL({});
+  qOrigen.SetSQL({});
+  qOrigen.SetSQL("Select * from " + tabla);
+  qOrigen.Open();
+
+  const std::set<std::string>& computed = ComputedColumns(tabla);
+  std::vector<const TField*> writable;
+  std::string columnList = " (";
+  for (const TField& field : qOrigen.Fields()) {
+    if (computed.count(field.name)) continue;
+    writable.push_back(&field);
+    columnList += field.name;
+    columnList += ", ";
+  }
+  if (writable.empty()) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
+  columnList.resize(columnList.size() - 2);
+  columnList += ")";
+
+  const int dialect = qOrigen.Dialect();
+  while (!qOrigen.Eof()) {
+    tDestino.EnsureActive();
+    statement_.assign("update or insert into ");
+    statement_ += tabla;
+    statement_ += columnList;
+    statement_ += " values (";
+    for (const TField* field : writable) {
+      AppendLiteral(statement_, field->value, dialect);
+      statement_ += ", ";
+    }
+    statement_.resize(statement_.size() - 2);
+    statement_ += ");";
+    qDestino.SetSQL(statement_);
+    qDestino.ExecQuery();
+    qOrigen.Next();
+  }
+  if (tDestino.Active()) tDestino.Commit();
+  qOrigen.Close();
+}
+
+}  // namespace pasaje

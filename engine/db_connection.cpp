@@ -1,0 +1,127 @@
+#include "db_connection.h"
+
+#include <algorithm>
+
+#include "db_call_record.h"
+#include "db_error.h"
+#include "fb_handles.h"
+
+namespace pasaje {
+namespace {
+
+template <typename T>
+void Remove(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+void AppendItem(std::vector<unsigned char>& block, unsigned char item, const std::string& value,
+                const char* what) {
+  if (value.size() > 255) throw EDatabaseError(std::string(what) + " is longer than 255 bytes");
+  block.push_back(item);
+  block.push_back(static_cast<unsigned char>(value.size()));
+  block.insert(block.end(), value.begin(), value.end());
+}
+
+}  // namespace
+
+TConnection::TConnection(std::string databaseName) : databaseName_(std::move(databaseName)) { FbClient(); }
+
+TConnection::~TConnection() {
+  try {
+    Close();
+  } catch (...) {
+    // Destroyed while attached: the close is silent.
+  }
+}
+
+bool TConnection::Connected() const { return attachment_ && *attachment_; }
+
+std::vector<unsigned char> TConnection::AttachParameters() const {
+  std::vector<unsigned char> dpb{isc_dpb_version1};
+  AppendItem(dpb, isc_dpb_user_name, credentials_.user, "The user name");
+  AppendItem(dpb, isc_dpb_password, credentials_.password, "The password");
+  AppendItem(dpb, isc_dpb_lc_ctype, "WIN1252", "The character set");
+  return dpb;
+}
+
+void TConnection::Open() {
+  if (Connected()) return;
+  if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
+  auto attachment = std::make_unique<TAttachmentHandle>(TAttachmentHandle::Attach(databaseName_, AttachParameters()));
+  dialect_ = std::min(SQL_DIALECT_V6, attachment->DatabaseDialect());
+  attachment_ = std::move(attachment);
+  RecordCall("attach " + databaseName_);
+}
+
+void TConnection::Close() {
+  if (!Connected()) return;
+  for (TSqlObject* object : objects_) object->Unprepare();
+  for (TTransaction* transaction : transactions_) transaction->EndQuietly();
+  attachment_->Detach();
+  attachment_.reset();
+  RecordCall("detach " + databaseName_);
+}
+
+void TConnection::Register(TTransaction* transaction) { transactions_.push_back(transaction); }
+void TConnection::Unregister(TTransaction* transaction) { Remove(transactions_, transaction); }
+void TConnection::Register(TSqlObject* object) { objects_.push_back(object); }
+void TConnection::Unregister(TSqlObject* object) { Remove(objects_, object); }
+
+TTransaction::TTransaction(TConnection& connection, std::vector<unsigned char> parameters)
+    : connection_(connection), parameters_(std::move(parameters)) {
+  connection_.Register(this);
+}
+
+TTransaction::~TTransaction() {
+  connection_.Unregister(this);
+  // Still active only when its connection was never closed: the handle rolls back.
+}
+
+bool TTransaction::Active() const { return handle_ && *handle_; }
+
+void TTransaction::StartTransaction() {
+  if (Active()) throw EDatabaseError("Transaction is active");
+  if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
+  handle_ = std::make_unique<TTransactionHandle>(
+      TTransactionHandle::Start(connection_.Attachment(), parameters_));
+  RecordCall("start " + connection_.DatabaseName());
+}
+
+void TTransaction::EnsureActive() {
+  if (!Active()) StartTransaction();
+}
+
+void TTransaction::Commit() {
+  if (!Active()) throw EDatabaseError("Transaction is not active");
+  for (TSqlObject* object : objects_) object->CloseCursor();
+  handle_->Commit();
+  handle_.reset();
+  RecordCall("commit " + connection_.DatabaseName());
+}
+
+void TTransaction::Rollback() {
+  if (!Active()) throw EDatabaseError("Transaction is not active");
+  for (TSqlObject* object : objects_) object->CloseCursor();
+  handle_->Rollback();
+  handle_.reset();
+  RecordCall("rollback " + connection_.DatabaseName());
+}
+
+void TTransaction::EndQuietly() noexcept {
+  if (!Active()) return;
+  try {
+    Commit();
+    return;
+  } catch (...) {
+  }
+  try {
+    Rollback();
+  } catch (...) {
+  }
+  handle_.reset();
+}
+
+void TTransaction::Register(TSqlObject* object) { objects_.push_back(object); }
+void TTransaction::Unregister(TSqlObject* object) { Remove(objects_, object); }
+
+}  // namespace pasaje

@@ -1,0 +1,123 @@
+#include "settings.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace pasaje {
+namespace {
+
+using TIniFile = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+TIniFile ReadIni(std::ifstream& in) {
+  TIniFile ini;
+  std::string section, line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = Trim(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    ini[section][Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
+  }
+  return ini;
+}
+
+struct TSettingsFile {
+  std::string path;
+  std::string refusal;  // why the file cannot be used, empty when it can
+  TIniFile ini;
+};
+
+TSettingsFile OpenSettingsFile(const TEnvironment& environment) {
+  TSettingsFile file;
+  if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty())
+    file.path = *config + "/pasaje/pasaje.conf";
+  else if (auto home = environment("HOME"); home && !home->empty())
+    file.path = *home + "/.config/pasaje/pasaje.conf";
+  else
+    return file;
+  struct stat info;
+  if (stat(file.path.c_str(), &info) != 0) return file;
+  if (info.st_mode & (S_IRWXG | S_IRWXO)) {
+    file.refusal = "The settings file " + file.path +
+                   " can be read by other users, so its passwords are not used; make it private with: chmod 600 " +
+                   file.path;
+    return file;
+  }
+  std::ifstream in(file.path);
+  if (!in) {
+    file.refusal = "The settings file " + file.path + " cannot be read";
+    return file;
+  }
+  file.ini = ReadIni(in);
+  return file;
+}
+
+TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile& file, const std::string& role,
+                            const std::string& section, const char* what) {
+  const std::string userVariable = "PASAJE_" + role + "_USER";
+  const std::string passwordVariable = "PASAJE_" + role + "_PASSWORD";
+  auto fromEnvironment = [&](const std::string& own, const char* firebird) -> std::optional<std::string> {
+    if (auto value = environment(own.c_str()); value && !value->empty()) return value;
+    if (auto value = environment(firebird); value && !value->empty()) return value;
+    return std::nullopt;
+  };
+  auto fromFile = [&](const char* key) -> std::optional<std::string> {
+    auto s = file.ini.find(section);
+    if (s == file.ini.end()) return std::nullopt;
+    auto k = s->second.find(key);
+    if (k == s->second.end() || k->second.empty()) return std::nullopt;
+    return k->second;
+  };
+
+  TCredentials credentials;
+  auto password = fromEnvironment(passwordVariable, "ISC_PASSWORD");
+  auto user = fromEnvironment(userVariable, "ISC_USER");
+  if (!password || !user) {
+    if (!file.refusal.empty()) {
+      credentials.refusal = file.refusal;
+      return credentials;
+    }
+    if (!password) password = fromFile("password");
+    if (!user) user = fromFile("user");
+  }
+  if (user) credentials.user = *user;
+  if (password)
+    credentials.password = *password;
+  else
+    credentials.refusal = std::string("No password is set for the ") + what + " database: set " + passwordVariable +
+                          " (or ISC_PASSWORD), or the key password in section [" + section + "] of " +
+                          (file.path.empty() ? std::string("~/.config/pasaje/pasaje.conf") : file.path);
+  return credentials;
+}
+
+}  // namespace
+
+TSettings LoadSettings(const TEnvironment& environment) {
+  const TSettingsFile file = OpenSettingsFile(environment);
+  return {LoadConnection(environment, file, "ORIGEN", "Origen", "source"),
+          LoadConnection(environment, file, "DESTINO", "Destino", "destination")};
+}
+
+TSettings LoadSettings() {
+  return LoadSettings([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+}  // namespace pasaje

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "db_connection.h"
+
+namespace pasaje {
+
+struct TSettings {
+  TCredentials origen;
+  TCredentials destino;
+};
+
+// Reads the credentials of both connections. For each of user and password:
+// PASAJE_ORIGEN_* / PASAJE_DESTINO_*, else ISC_USER / ISC_PASSWORD, else the
+// key in section [Origen] / [Destino] of $XDG_CONFIG_HOME/pasaje/pasaje.conf
+// (~/.config/pasaje/pasaje.conf), else "SYSDBA" for the user. A connection
+// left without a password, or one that would need a settings file readable
+// by group or others, carries a refusal naming what to fix.
+using TEnvironment = std::function<std::optional<std::string>(const char* name)>;
+TSettings LoadSettings(const TEnvironment& environment);
+TSettings LoadSettings();
+
+}  // namespace pasaje
