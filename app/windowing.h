@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's use of the windowing toolkit that is not the window's own:
+// the program title, the error box, and the guard around event handlers.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace pasaje {
+
+// The title from the executable's file name: folders dropped, cut at the
+// first ".", first character kept, the rest in lower case.
+std::string ProgramTitle(std::string_view executablePath);
+
+// The error box text: the message, with "." appended when its last byte
+// sorts after ".".
+std::string ErrorBoxText(std::string_view message);
+
+// The modal error box: the program title as caption, the stop icon, one OK
+// button; the program's other windows are disabled while it is up.
+void ShowErrorBox(std::string_view message);
+
+// Shows the error escaping an event handler; the handler's remaining steps
+// are skipped and event processing goes on.
+template <typename THandler>
+void HandleEvent(THandler&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  }
+}
+
+// Dispatches every event already queued for the program's windows, then returns.
+void ProcessPendingEvents();
+
+}  // namespace pasaje

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+
+#include "data_link.h"
+
+namespace pasaje {
+
+// A push button that draws its picture above its caption, centred together,
+// greyed when disabled; it never takes the keyboard focus.
+class TBotonImagen : public QPushButton {
+ public:
+  TBotonImagen(const QPixmap& picture, const QString& caption, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
+};
+
+// A progress bar that stays empty for an empty range (the toolkit's own
+// would show a busy indicator there).
+class TBarraProgreso : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+class TPasaje;
+
+// Links the window to the data module's source query.
+class TDataSource : public TDataLink {
+ public:
+  explicit TDataSource(TPasaje& owner) : owner_(owner) {}
+  void DataChange() override;
+
+ private:
+  TPasaje& owner_;
+};
+
+// The transfer window: one button that copies the eleven tables, a label
+// naming the table being copied and a progress bar for its rows.
+class TPasaje : public QWidget {
+ public:
+  TPasaje();
+
+  // Binds DataSource1 to Modulo.qOrigen; the data module must exist.
+  void BindDataSource();
+
+  void EjecutarClick();
+  void ProcesarTabla(const std::string& tabla);
+  void DataSource1DataChange();
+
+  // True once the window has been asked to close.
+  bool CloseRequested() const { return closeRequested_; }
+
+  TBotonImagen* Ejecutar;
+  QLabel* Tabla;
+  TBarraProgreso* Progreso;
+  TDataSource DataSource1{*this};
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool closeRequested_ = false;
+};
+
+// The tables of a run, in their order.
+inline const char* const kTablas[] = {"Nivel1",  "Nivel2",      "Nivel3",         "Nivel4",     "Articulos", "Cuentas",
+                                      "Direcciones", "Comunicaciones", "Vendedores", "Listas",    "Coeficientes"};
+
+}  // namespace pasaje
