@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "UPasaje.h"
+#include "db_call_record.h"
+#include "support/firebird_fixture.h"
+#include "support/program_driver.h"
+#include "windowing.h"
+
+namespace pasaje::test {
+namespace {
+
+TEST(ProgramTitle, FromTheExecutableName) {
+  const struct {
+    const char* path;
+    const char* title;
+  } cases[] = {
+      {"/usr/bin/pasaje", "pasaje"},         {"ABCdef.exe", "Abcdef"},   {"./build/PASAJE", "Pasaje"},
+      {"/opt/x.y/Pasaje.v2.bin", "Pasaje"},  {"C:\\dir\\x.exe", "C:\\dir\\x"}, {"aBC", "abc"},
+      {"/dir/", ""},                         {".hidden", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramTitle(c.path), c.title) << c.path;
+}
+
+TEST(ErrorBoxText, PeriodAfterLettersDigitsAndPunctuationAboveThePoint) {
+  const struct {
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {"Table unknown", "Table unknown."},
+      {"code 204", "code 204."},
+      {"Continue?", "Continue?."},
+      {"Value:", "Value:."},
+      {"/", "/."},
+      {"Done.", "Done."},
+      {"(see log)", "(see log)"},
+      {"Stop!", "Stop!"},
+      {"a,", "a,"},
+      {"ends with blank ", "ends with blank "},
+      {"line\r\n", "line\r\n"},
+      {"-", "-"},
+      {"", ""},
+      {"caf\xe9", "caf\xe9."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
+}
+
+class TStartupTest : public TFirebirdTest {
+ protected:
+  void SetUp() override {
+    TFirebirdTest::SetUp();
+    setenv("PASAJE_ORIGEN_PASSWORD", "embedded", 1);
+    setenv("PASAJE_DESTINO_PASSWORD", "embedded", 1);
+  }
+};
+
+TEST_F(TStartupTest, SourceUnreachableShowsOneBoxThenTheWindow) {
+  CreateDatabase("Distribuir");  // "Distribuidora" resolves to no file at all
+  const TProgramRun run = RunProgram();
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(run.boxes[0].caption, "pasaje");
+  EXPECT_TRUE(run.boxes[0].stopIcon);
+  EXPECT_FALSE(run.boxes[0].windowVisible);
+  EXPECT_NE(run.boxes[0].text.find("Distribuidora"), std::string::npos) << run.boxes[0].text;
+  EXPECT_TRUE(run.windowShown);
+  EXPECT_TRUE(run.buttonEnabledAtShow);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(TStartupTest, OnlyDestinationUnreachableShowsOneBoxThenTheWindow) {
+  CreateDatabase("Distribuidora");
+  const TProgramRun run = RunProgram();
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_NE(run.boxes[0].text.find("Distribuir"), std::string::npos) << run.boxes[0].text;
+  EXPECT_FALSE(run.boxes[0].windowVisible);
+  EXPECT_TRUE(run.windowShown);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(TStartupTest, ClosingWhileIdleDetachesDestinationBeforeSource) {
+  CreateDatabase("Distribuidora");
+  CreateDatabase("Distribuir");
+  const TProgramRun run = RunProgram();
+  EXPECT_TRUE(run.boxes.empty());
+  EXPECT_TRUE(run.windowShown);
+  EXPECT_EQ(run.exitCode, 0);
+  const auto calls = RecordedCalls();
+  const auto position = [&](const std::string& event) {
+    return std::find(calls.begin(), calls.end(), event) - calls.begin();
+  };
+  const auto attachSource = position("attach Distribuidora"), attachDestination = position("attach Distribuir");
+  const auto detachSource = position("detach Distribuidora"), detachDestination = position("detach Distribuir");
+  ASSERT_LT(detachSource, static_cast<long>(calls.size()));
+  EXPECT_LT(attachSource, attachDestination);
+  EXPECT_LT(detachDestination, detachSource);
+}
+
+TEST_F(TStartupTest, MissingPasswordIsReportedByItsSettingName) {
+  CreateDatabase("Distribuidora");
+  CreateDatabase("Distribuir");
+  unsetenv("PASAJE_ORIGEN_PASSWORD");
+  unsetenv("ISC_PASSWORD");
+  setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
+  const TProgramRun run = RunProgram();
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_NE(run.boxes[0].text.find("PASAJE_ORIGEN_PASSWORD"), std::string::npos) << run.boxes[0].text;
+  EXPECT_TRUE(run.windowShown);
+}
+
+TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
+  // Its own process: the client library is loaded once per process.
+  EXPECT_EXIT(
+      {
+        setenv("PASAJE_FBCLIENT", "/nonexistent/libfbclient.so.2", 1);
+        const TProgramRun run = RunProgram();
+        const bool ok = run.exitCode == 1 && run.boxes.size() == 1 && run.boxes[0].caption == "Application Error" &&
+                        run.boxes[0].stopIcon && !run.windowShown &&
+                        run.boxes[0].text.find("/nonexistent/libfbclient.so.2") != std::string::npos;
+        std::fprintf(stderr, "%s\n", run.boxes.empty() ? "no box" : run.boxes[0].text.c_str());
+        std::exit(ok ? run.exitCode : 99);
+      },
+      ::testing::ExitedWithCode(1), "EClientLibraryError");
+}
+
+}  // namespace
+}  // namespace pasaje::test
