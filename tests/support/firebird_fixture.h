@@ -11,7 +11,7 @@ namespace pasaje::test {
 // Each test gets its own folder of throw-away databases.
 class TFirebirdTest : public ::testing::Test, public TTestDatabases {
  protected:
-  void SetUp() override { Begin(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  void SetUp() override { Begin(); }
   void TearDown() override { End(); }
 };
 

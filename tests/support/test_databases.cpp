@@ -57,9 +57,11 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-void TTestDatabases::Begin(const std::string& testName) {
+void TTestDatabases::Begin() {
+  // One folder for every test of this process, so that the aliases never change:
+  // the engine keeps the databases.conf it read first.
   const std::string root = RootDir();
-  folder_ = (std::filesystem::path(root).parent_path() / ("case-" + testName)).string();
+  folder_ = (std::filesystem::path(root).parent_path() / "databases").string();
   std::filesystem::remove_all(folder_);
   std::filesystem::create_directories(folder_);
 }
@@ -71,16 +73,10 @@ void TTestDatabases::End() {
 
 void TTestDatabases::CreateDatabase(const std::string& alias, const std::string& sql, int dialect) {
   const std::string file = folder_ + "/" + alias + ".fdb";
-  {
-    // An alias of an earlier test in this process is replaced.
-    std::ifstream in(RootDir() + "/databases.conf");
-    std::stringstream kept;
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(alias + " =", 0) != 0) kept << line << "\n";
-    std::ofstream out(RootDir() + "/databases.conf");
-    out << kept.str() << alias << " = " << file << "\n";
-  }
+  const std::string mapping = alias + " = " + file;
+  const std::string aliases = ReadFile(RootDir() + "/databases.conf");
+  if (aliases.find(mapping + "\n") == std::string::npos)
+    std::ofstream(RootDir() + "/databases.conf", std::ios::app) << mapping << "\n";
   const std::string script = "set sql dialect " + std::to_string(dialect) + ";\ncreate database " + Quote(alias) +
                              " user 'SYSDBA' page_size 8192 default character set WIN1252;\n" + sql;
   const std::string output = IsqlOutput("", script);

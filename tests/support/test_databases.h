@@ -13,7 +13,7 @@ namespace pasaje::test {
 // own files. Failures throw std::runtime_error with isql-fb's output.
 class TTestDatabases {
  public:
-  void Begin(const std::string& testName);
+  void Begin();
   void End();
 
   // Creates a WIN1252 database under `alias`, then runs `sql` on it.

@@ -1,0 +1,181 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+#include "UModulo.h"
+#include "UPasaje.h"
+#include "db_call_record.h"
+#include "support/test_databases.h"
+
+using namespace pasaje;
+using namespace pasaje::test;
+
+namespace {
+
+// Moves the bar through the window's own handler and records where it stands after each tick.
+class TTickRecorder : public TDataLink {
+ public:
+  explicit TTickRecorder(TPasaje& window) : window_(window) {}
+  void DataChange() override {
+    window_.DataSource1DataChange();
+    positions.push_back(window_.Progreso->value());
+    labels.push_back(window_.Tabla->text());
+  }
+  std::vector<int> positions;
+  QStringList labels;
+
+ private:
+  TPasaje& window_;
+};
+
+// Answers every message box with OK, recording its text.
+class TBoxAnswerer {
+ public:
+  TBoxAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts << box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    timer_.start(5);
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+int Rows(TTestDatabases& databases, const std::string& alias, const std::string& table) {
+  const std::string output = databases.IsqlOutput(alias, "set heading off; select count(*) from " + table + ";");
+  return std::stoi(output);
+}
+
+}  // namespace
+
+class TWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { databases_.Begin(); }
+
+  void cleanup() {
+    if (modulo_) {
+      modulo_->DataModuleDestroy();
+      modulo_.reset();
+      Modulo = nullptr;
+    }
+    window_.reset();
+    databases_.End();
+  }
+
+  void LayoutBeforeTheFirstRun() {
+    TPasaje window;
+    QCOMPARE(window.windowTitle(), QString::fromUtf8("Pasaje de información"));
+    QCOMPARE(window.size(), QSize(554, 250));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(!(window.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window.windowFlags() & Qt::WindowCloseButtonHint);
+
+    QCOMPARE(window.Ejecutar->geometry(), QRect(227, 20, 100, 100));
+    QCOMPARE(window.Ejecutar->text(), QStringLiteral("Pasar datos"));
+    QCOMPARE(window.Ejecutar->focusPolicy(), Qt::NoFocus);
+    QVERIFY(window.Ejecutar->isEnabled());
+
+    QCOMPARE(window.Tabla->geometry(), QRect(91, 143, 373, 21));
+    QCOMPARE(window.Tabla->text(), QStringLiteral("Tabla"));
+    QVERIFY(window.Tabla->alignment() & Qt::AlignHCenter);
+    QCOMPARE(window.Tabla->font().pixelSize(), 13);
+    QVERIFY(window.Tabla->font().bold());
+    QCOMPARE(window.font().pixelSize(), 11);
+
+    QCOMPARE(window.Progreso->geometry(), QRect(91, 174, 373, 26));
+    QCOMPARE(window.Progreso->minimum(), 0);
+    QCOMPARE(window.Progreso->maximum(), 100);
+    QCOMPARE(window.Progreso->value(), 0);
+
+    // Shown centred on the screen.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+  }
+
+  void ThreeRowTableMovesTheBarOncePerRow() {
+    Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true);"
+          "insert into NIVEL1 values (2, 'Almacén', 'ALM', true);"
+          "insert into NIVEL1 values (3, 'Limpieza', null, false); commit;");
+    TTickRecorder recorder(*window_);
+    modulo_->qOrigen.SetDataLink(&recorder);
+    window_->ProcesarTabla("Nivel1");
+    QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel1"));
+    QCOMPARE(recorder.positions, (std::vector<int>{1, 2, 3, 3}));
+    // The label shows from the first tick on.
+    QCOMPARE(recorder.labels.first(), QStringLiteral("Procesando 3 registros de Nivel1"));
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 3);
+  }
+
+  void EmptyTableLeavesTheBarEmptyAndStartsNothing() {
+    Start();
+    TTickRecorder recorder(*window_);
+    modulo_->qOrigen.SetDataLink(&recorder);
+    const auto callsBefore = RecordedCalls().size();
+    window_->ProcesarTabla("Nivel2");
+    QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 0 registros de Nivel2"));
+    QCOMPARE(window_->Progreso->maximum(), 0);
+    QCOMPARE(recorder.positions, (std::vector<int>{0}));
+    const auto calls = RecordedCalls();
+    for (auto i = callsBefore; i < calls.size(); ++i) QVERIFY(calls[i].find("Distribuir") == std::string::npos);
+  }
+
+  void FailingTableStopsTheRunAndKeepsItsRowsForShutdown() {
+    // The third row of NIVEL2 does not fit the destination's shorter column.
+    Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true); commit;"
+          "insert into NIVEL2 values (1, 1, 'Gaseosas', null);"
+          "insert into NIVEL2 values (1, 2, 'Aguas', null);"
+          "insert into NIVEL2 values (1, 3, 'Jugos y bebidas sin alcohol', null); commit;",
+          "drop table NIVEL2; create table NIVEL2 (NIVEL1 smallint not null, CODIGO smallint not null,"
+          " NOMBRE varchar(10) not null, ABREVIATURA char(4), primary key (NIVEL1, CODIGO)); commit;");
+    TBoxAnswerer answerer;
+    QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
+    QCOMPARE(answerer.texts.size(), 1);
+    QVERIFY2(answerer.texts[0].contains(QStringLiteral("truncation")), qPrintable(answerer.texts[0]));
+    QVERIFY(!window_->Ejecutar->isEnabled());
+    QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel2"));
+    QVERIFY(modulo_->tDestino.Active());
+    QVERIFY(modulo_->qOrigen.Active());
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);
+
+    // A second click does nothing: the button stays disabled.
+    QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
+    QCOMPARE(answerer.texts.size(), 1);
+
+    modulo_->DataModuleDestroy();
+    modulo_.reset();
+    Modulo = nullptr;
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 2);
+  }
+
+ private:
+  void Start(const std::string& sourceRows = "", const std::string& destinationChange = "") {
+    databases_.CreateDemoDatabases();
+    if (!sourceRows.empty()) databases_.RunSql("Distribuidora", sourceRows);
+    if (!destinationChange.empty()) databases_.RunSql("Distribuir", destinationChange);
+    window_ = std::make_unique<TPasaje>();
+    modulo_ = std::make_unique<TModulo>(TTestDatabases::EmbeddedSettings());
+    Modulo = modulo_.get();
+    window_->BindDataSource();
+    modulo_->DataModuleCreate();
+    window_->show();
+  }
+
+  TTestDatabases databases_;
+  std::unique_ptr<TPasaje> window_;
+  std::unique_ptr<TModulo> modulo_;
+};
+
+QTEST_MAIN(TWindowTest)
+#include "window_test.moc"
