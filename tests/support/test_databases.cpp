@@ -16,7 +16,10 @@ std::string MakeRoot() {
   char pattern[] = "/tmp/pasaje-test-XXXXXX";
   const std::string dir = mkdtemp(pattern);
   const std::string root = dir + "/root";
-  const std::string made = RunCommand(SourceDir() + "/scripts/make-firebird-root " + root);
+  // The aliases are there from the start: the engine does not see later changes of databases.conf.
+  const std::string made = RunCommand(SourceDir() + "/scripts/make-firebird-root " + root +
+                                      " Distribuidora=" + dir + "/databases/Distribuidora.fdb" +
+                                      " Distribuir=" + dir + "/databases/Distribuir.fdb");
   if (!std::filesystem::exists(root + "/firebird.conf")) throw std::runtime_error(made);
   setenv("FIREBIRD", root.c_str(), 1);
   setenv("FIREBIRD_LOCK", (root + "/lock").c_str(), 1);
@@ -58,8 +61,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 void TTestDatabases::Begin() {
-  // One folder for every test of this process, so that the aliases never change:
-  // the engine keeps the databases.conf it read first.
+  // One folder for every test of this process, named by the aliases.
   const std::string root = RootDir();
   folder_ = (std::filesystem::path(root).parent_path() / "databases").string();
   std::filesystem::remove_all(folder_);
@@ -73,10 +75,7 @@ void TTestDatabases::End() {
 
 void TTestDatabases::CreateDatabase(const std::string& alias, const std::string& sql, int dialect) {
   const std::string file = folder_ + "/" + alias + ".fdb";
-  const std::string mapping = alias + " = " + file;
-  const std::string aliases = ReadFile(RootDir() + "/databases.conf");
-  if (aliases.find(mapping + "\n") == std::string::npos)
-    std::ofstream(RootDir() + "/databases.conf", std::ios::app) << mapping << "\n";
+  if (alias != "Distribuidora" && alias != "Distribuir") throw std::runtime_error("no alias " + alias);
   const std::string script = "set sql dialect " + std::to_string(dialect) + ";\ncreate database " + Quote(alias) +
                              " user 'SYSDBA' page_size 8192 default character set WIN1252;\n" + sql;
   const std::string output = IsqlOutput("", script);

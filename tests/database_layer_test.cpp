@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "db_connection.h"
+#include "db_error.h"
+#include "db_query.h"
+#include "db_statement.h"
+#include "support/firebird_fixture.h"
+
+namespace pasaje::test {
+namespace {
+
+TCredentials Embedded() {
+  TCredentials credentials;
+  credentials.password = "embedded";
+  return credentials;
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EDatabaseError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+int64_t CountRows(TConnection& connection, const std::string& table) {
+  TTransaction transaction(connection, kSnapshotNoWait);
+  TQuery query(connection, transaction);
+  query.SetSQL("select count(*) from " + table);
+  query.Open();
+  int64_t count = 0;
+  std::memcpy(&count, query.Fields().at(0).value.bytes.data(), sizeof count);
+  query.Close();
+  transaction.Commit();
+  return count;
+}
+
+using TDatabaseLayerTest = TFirebirdTest;
+
+TEST(AttachParameters, UserPasswordAndCharacterSetByteForByte) {
+  TConnection connection("Distribuidora");
+  connection.SetCredentials({"SYSDBA", "pw", ""});
+  const std::vector<unsigned char> expected = {1,  28,  6,   'S', 'Y', 'S', 'D', 'B', 'A', 29,  2,  'p',
+                                               'w', 48, 7, 'W', 'I', 'N', '1', '2', '5', '2'};
+  EXPECT_EQ(connection.AttachParameters(), expected);
+  EXPECT_EQ(kSnapshotNoWait, (std::vector<unsigned char>{3, 2, 7}));
+  EXPECT_EQ(kReadCommittedNoWait, (std::vector<unsigned char>{3, 15, 17, 7}));
+}
+
+TEST_F(TDatabaseLayerTest, LayerMessagesForTransactionsAndClosedConnections) {
+  CreateDatabase("Distribuir", "create table T (ID integer not null primary key);");
+  TConnection connection("Distribuir");
+  connection.SetCredentials(Embedded());
+  TTransaction transaction(connection, kReadCommittedNoWait);
+  TStatement statement(connection, transaction);
+  statement.SetSQL("insert into T values (1)");
+
+  EXPECT_EQ(ErrorOf([&] { transaction.StartTransaction(); }), "Cannot perform operation -- DB is not open");
+  EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }), "Cannot perform operation -- DB is not open");
+  connection.Open();
+  EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }), "Transaction is not active");
+  EXPECT_EQ(ErrorOf([&] { transaction.Commit(); }), "Transaction is not active");
+  transaction.StartTransaction();
+  EXPECT_EQ(ErrorOf([&] { transaction.StartTransaction(); }), "Transaction is active");
+  transaction.EnsureActive();
+  statement.ExecQuery();
+  transaction.Commit();
+  EXPECT_EQ(CountRows(connection, "T"), 1);
+}
+
+TEST_F(TDatabaseLayerTest, ServerMessageLinesJoinedByCrLfWithoutFinalPeriod) {
+  TConnection connection("NoSuchAlias");
+  connection.SetCredentials(Embedded());
+  const std::string message = ErrorOf([&] { connection.Open(); });
+  EXPECT_NE(message.find("NoSuchAlias"), std::string::npos) << message;
+  EXPECT_NE(message.find("\r\n"), std::string::npos) << message;
+  EXPECT_EQ(message.find("\n\n"), std::string::npos) << message;
+  EXPECT_NE(message.back(), '.');
+  EXPECT_FALSE(connection.Connected());
+
+  CreateDatabase("Distribuir");
+  TConnection destination("Distribuir");
+  destination.SetCredentials(Embedded());
+  destination.Open();
+  TTransaction transaction(destination, {});
+  transaction.StartTransaction();
+  TStatement statement(destination, transaction);
+  statement.SetSQL("insert into Missing values (1)");
+  EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }),
+            "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nMISSING\r\nAt line 1, column 13");
+}
+
+TEST_F(TDatabaseLayerTest, RefusalIsRaisedInsteadOfAttaching) {
+  CreateDatabase("Distribuir");
+  TConnection connection("Distribuir");
+  connection.SetCredentials({"SYSDBA", "", "No password is set"});
+  EXPECT_EQ(ErrorOf([&] { connection.Open(); }), "No password is set");
+  EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(TDatabaseLayerTest, DialectIsLoweredToTheDatabases) {
+  CreateDatabase("Distribuidora", "", 1);
+  CreateDatabase("Distribuir", "", 3);
+  TConnection old("Distribuidora"), current("Distribuir");
+  old.SetCredentials(Embedded());
+  current.SetCredentials(Embedded());
+  old.Open();
+  current.Open();
+  EXPECT_EQ(old.Dialect(), 1);
+  EXPECT_EQ(current.Dialect(), 3);
+}
+
+TEST_F(TDatabaseLayerTest, ClosingCommitsWhatIsActiveAndFreesQueries) {
+  CreateDatabase("Distribuir", "create table T (ID integer not null primary key); insert into T values (7); commit;");
+  TConnection connection("Distribuir");
+  connection.SetCredentials(Embedded());
+  TTransaction writer(connection, kReadCommittedNoWait);
+  TTransaction reader(connection, kSnapshotNoWait);
+  TStatement statement(connection, writer);
+  TQuery query(connection, reader);
+  query.SetSQL("select ID from T");
+  query.Open();  // attaches and starts its own transaction
+  EXPECT_TRUE(connection.Connected());
+  EXPECT_TRUE(reader.Active());
+  writer.StartTransaction();
+  statement.SetSQL("insert into T values (8)");
+  statement.ExecQuery();
+  connection.Close();
+  EXPECT_FALSE(connection.Connected());
+  EXPECT_FALSE(writer.Active());
+  EXPECT_FALSE(reader.Active());
+  EXPECT_FALSE(query.Active());
+
+  connection.Open();
+  EXPECT_EQ(CountRows(connection, "T"), 2);
+  // The query prepares again after the close.
+  query.Open();
+  EXPECT_FALSE(query.Eof());
+}
+
+TEST_F(TDatabaseLayerTest, CommitClosesTheOpenCursorsOfItsQueries) {
+  CreateDatabase("Distribuidora", "create table T (ID integer); insert into T values (1); commit;");
+  TConnection connection("Distribuidora");
+  connection.SetCredentials(Embedded());
+  TTransaction transaction(connection, kSnapshotNoWait);
+  TQuery query(connection, transaction);
+  query.SetSQL("select ID from T");
+  query.Open();
+  transaction.Commit();
+  EXPECT_FALSE(query.Active());
+  query.Open();
+  EXPECT_TRUE(query.Active());
+}
+
+TEST_F(TDatabaseLayerTest, StatementsBeyondSixtyFourKilobytesAreSentWhole) {
+  CreateDatabase("Distribuir",
+                 "create table T (ID integer not null primary key, A blob sub_type text, B blob sub_type text);");
+  TConnection connection("Distribuir");
+  connection.SetCredentials(Embedded());
+  connection.Open();
+  TTransaction transaction(connection, kReadCommittedNoWait);
+  transaction.StartTransaction();
+  TStatement statement(connection, transaction);
+  // No single literal may pass 65,535 bytes, but the statement may.
+  const std::string part(40000, 'x');
+  statement.SetSQL("update or insert into T (ID, A, B) values ('1', '" + part + "', '" + part + "');");
+  ASSERT_GT(statement.SentText().size(), 65535u);
+  statement.ExecQuery();
+  transaction.Commit();
+
+  TTransaction reader(connection, kSnapshotNoWait);
+  TQuery query(connection, reader);
+  query.SetSQL("select A, B from T");
+  query.Open();
+  EXPECT_EQ(query.Fields().at(0).value.bytes, part);
+  EXPECT_EQ(query.Fields().at(1).value.bytes, part);
+
+  const std::string tooLong(70000, 'y');
+  transaction.StartTransaction();
+  statement.SetSQL("update or insert into T (ID, B) values ('2', '" + tooLong + "');");
+  const std::string message = ErrorOf([&] { statement.ExecQuery(); });
+  EXPECT_NE(message.find("65535"), std::string::npos) << message;
+}
+
+TEST_F(TDatabaseLayerTest, ColumnsWithoutTextFormAreLeftOutOfTheResult) {
+  CreateDatabase("Distribuidora",
+                 "create table T (ID integer, LISTA integer[3], NOMBRE varchar(10));"
+                 "insert into T (ID, NOMBRE) values (1, 'uno'); commit;");
+  TConnection connection("Distribuidora");
+  connection.SetCredentials(Embedded());
+  TTransaction transaction(connection, kSnapshotNoWait);
+  TQuery query(connection, transaction);
+  query.SetSQL("select * from T");
+  query.Open();
+  ASSERT_EQ(query.Fields().size(), 2u);
+  EXPECT_EQ(query.Fields()[0].name, "ID");
+  EXPECT_EQ(query.Fields()[1].name, "NOMBRE");
+  EXPECT_EQ(query.Fields()[1].value.bytes, "uno");
+  ASSERT_NE(query.FindField("nombre"), nullptr);
+}
+
+}  // namespace
+}  // namespace pasaje::test
