@@ -72,5 +72,90 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
   EXPECT_FALSE(modulo_->qOrigen.Active());
 }
 
+TEST_F(TModuloTest, ComputedColumnsAndColumnsWithoutTextFormAreLeftOut) {
+  CreateDatabase("Distribuidora",
+                 "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
+                 " CON_IVA computed by (PRECIO * 1.21), CUOTAS integer[3], NOTA varchar(20));"
+                 "insert into Listas (CODIGO, PRECIO, NOTA) values (1, 100, 'a'); commit;");
+  CreateDatabase("Distribuir",
+                 "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
+                 " CON_IVA computed by (PRECIO * 1.21), CUOTAS integer[3], NOTA varchar(20));");
+  Open();
+  modulo_->PasarTabla("Listas");
+  ASSERT_EQ(recorder_->sent.size(), 2u);
+  EXPECT_EQ(recorder_->sent[1], "update or insert into Listas (CODIGO, PRECIO, NOTA) values ('1', '100', 'a');\r\n");
+
+  // The catalogue is asked once per table for the life of the program.
+  const size_t startsBefore = CountCalls("start Distribuidora");
+  modulo_->PasarTabla("Listas");
+  EXPECT_EQ(CountCalls("start Distribuidora"), startsBefore);
+  EXPECT_EQ(recorder_->sent.back(), recorder_->sent[1]);
+}
+
+TEST_F(TModuloTest, EmptyTableStartsAndCommitsNothing) {
+  const char* schema = "create table Vendedores (CODIGO integer not null primary key, NOMBRE varchar(30));";
+  CreateDatabase("Distribuidora", schema);
+  CreateDatabase("Distribuir", schema);
+  Open();
+  const size_t startsBefore = CountCalls("start Distribuir");
+  EXPECT_EQ(modulo_->ContarRegistros("Vendedores"), 0);
+  modulo_->PasarTabla("Vendedores");
+  EXPECT_EQ(CountCalls("start Distribuir"), startsBefore);
+  EXPECT_EQ(recorder_->sent, std::vector<std::string>{""});
+  EXPECT_FALSE(modulo_->qOrigen.Active());
+}
+
+TEST_F(TModuloTest, ExistingKeysAreOverwrittenOthersStayAndASecondCopyChangesNothing) {
+  const char* schema =
+      "create table Cuentas (CODIGO integer not null primary key, NOMBRE varchar(30), SALDO numeric(15,2));\n";
+  CreateDatabase("Distribuidora", std::string(schema) +
+                                      "insert into Cuentas values (1, 'Caja', 10.5);"
+                                      "insert into Cuentas values (2, 'Banco', 20); commit;");
+  CreateDatabase("Distribuir", std::string(schema) +
+                                   "insert into Cuentas values (1, 'Vieja', 99);"
+                                   "insert into Cuentas values (50, 'Solo destino', 1); commit;");
+  Open();
+  modulo_->PasarTabla("Cuentas");
+  const std::string expected = IsqlOutput("Distribuir", "select * from Cuentas order by CODIGO;");
+  EXPECT_NE(expected.find("Caja"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("Banco"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("Solo destino"), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("Vieja"), std::string::npos) << expected;
+  modulo_->PasarTabla("Cuentas");
+  EXPECT_EQ(IsqlOutput("Distribuir", "select * from Cuentas order by CODIGO;"), expected);
+}
+
+TEST_F(TModuloTest, TableMissingInTheDestinationStopsWithTheServerMessage) {
+  CreateDatabase("Distribuidora",
+                 "create table Listas (CODIGO integer not null primary key); insert into Listas values (1); commit;");
+  CreateDatabase("Distribuir");
+  Open();
+  try {
+    modulo_->PasarTabla("Listas");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_NE(std::string(error.what()).find("Table unknown\r\nLISTAS"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(modulo_->qOrigen.Active());
+  EXPECT_TRUE(modulo_->tDestino.Active());
+}
+
+TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
+  CreateDatabase("Distribuidora", "create table Listas (CODIGO integer); insert into Listas values (1); commit;");
+  CreateDatabase("Distribuir");
+  Open();
+  EXPECT_EQ(modulo_->ContarRegistros("Listas"), 1);
+  // No table here has 2^31 rows; a union puts such a count in the first row.
+  const std::string huge =
+      "rdb$database union all select cast(2147483648 as bigint) from rdb$database order by 1 desc";
+  try {
+    modulo_->ContarRegistros(huge);
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_STREQ(error.what(), "Overflow while converting variant of type (Int64) into type (Integer)");
+  }
+  EXPECT_TRUE(modulo_->qTotal.Active());
+}
+
 }  // namespace
 }  // namespace pasaje::test
