@@ -24,6 +24,23 @@ class TRecorder : public TDataLink {
   TModulo& modulo_;
 };
 
+using TRow = std::vector<std::pair<bool, std::string>>;
+
+// Every row of a table as raw values (null flag and the bytes the client library delivered), sorted.
+std::vector<TRow> RawRows(TQuery& query, const std::string& table) {
+  std::vector<TRow> rows;
+  query.SetSQL("select * from " + table);
+  for (query.Open(); !query.Eof(); query.Next()) {
+    TRow row;
+    for (const TField& field : query.Fields())
+      row.emplace_back(field.value.isNull, field.value.isNull ? std::string() : std::string(field.value.bytes));
+    rows.push_back(std::move(row));
+  }
+  query.Close();
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 size_t CountCalls(const std::string& event) {
   const auto calls = RecordedCalls();
   return std::count(calls.begin(), calls.end(), event);
@@ -155,6 +172,37 @@ TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
     EXPECT_STREQ(error.what(), "Overflow while converting variant of type (Int64) into type (Integer)");
   }
   EXPECT_TRUE(modulo_->qTotal.Active());
+}
+
+TEST_F(TModuloTest, WholeRunCopiesEveryDemoRowValueForValue) {
+  CreateDemoDatabases(300);
+  Open();
+  const char* tables[] = {"Nivel1",      "Nivel2",         "Nivel3",     "Nivel4", "Articulos",   "Cuentas",
+                          "Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"};
+  for (const char* table : tables) {
+    const int count = modulo_->ContarRegistros(table);
+    modulo_->PasarTabla(table);
+    EXPECT_GT(count, 0) << table;
+  }
+  modulo_->DataModuleDestroy();
+  modulo_.reset();
+
+  TConnection source("Distribuidora"), destination("Distribuir");
+  source.SetCredentials(EmbeddedSettings().origen);
+  destination.SetCredentials(EmbeddedSettings().destino);
+  TTransaction sourceReader(source, kSnapshotNoWait), destinationReader(destination, kSnapshotNoWait);
+  TQuery sourceQuery(source, sourceReader), destinationQuery(destination, destinationReader);
+  for (const char* table : tables) {
+    const auto expected = RawRows(sourceQuery, table);
+    const auto copied = RawRows(destinationQuery, table);
+    EXPECT_EQ(copied.size(), expected.size()) << table;
+    for (size_t r = 0; r < std::min(copied.size(), expected.size()); ++r) {
+      if (copied[r] == expected[r]) continue;
+      for (size_t c = 0; c < expected[r].size(); ++c)
+        EXPECT_EQ(copied[r][c], expected[r][c]) << table << " row " << r << " column " << c;
+      break;
+    }
+  }
 }
 
 }  // namespace

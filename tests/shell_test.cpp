@@ -109,6 +109,37 @@ TEST_F(TStartupTest, MissingPasswordIsReportedByItsSettingName) {
   EXPECT_TRUE(run.windowShown);
 }
 
+int Rows(TTestDatabases& databases, const std::string& alias, const std::string& table) {
+  return std::stoi(databases.IsqlOutput(alias, "set heading off; select count(*) from " + table + ";"));
+}
+
+TEST_F(TStartupTest, ClosingDuringTheThirdTableFinishesTheRunThenEnds) {
+  CreateDemoDatabases(40);
+  bool closed = false;
+  bool clickedAgain = false;
+  const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
+                                     [&](TPasaje& window) {
+                                       if (closed || !window.Tabla->text().endsWith("de Nivel3")) return;
+                                       closed = true;
+                                       window.close();
+                                       // A click while the run goes on is ignored.
+                                       ClickButton(window);
+                                       clickedAgain = true;
+                                     });
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(clickedAgain);
+  EXPECT_TRUE(run.boxes.empty()) << run.boxes[0].text;
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* table : kTablas) {
+    const int rows = Rows(*this, "Distribuidora", table);
+    EXPECT_GT(rows, 0) << table;
+    EXPECT_EQ(Rows(*this, "Distribuir", table), rows) << table;
+  }
+  // One run only: the ignored click started no second one.
+  const auto calls = RecordedCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "commit Distribuir"), 11);
+}
+
 TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
   // Its own process: the client library is loaded once per process.
   EXPECT_EXIT(
