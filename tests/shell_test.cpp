@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "UPasaje.h"
 #include "db_call_record.h"
@@ -138,6 +141,53 @@ TEST_F(TStartupTest, ClosingDuringTheThirdTableFinishesTheRunThenEnds) {
   // One run only: the ignored click started no second one.
   const auto calls = RecordedCalls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "commit Distribuir"), 11);
+}
+
+// A real server on 127.0.0.1 with its own root and security database, stopped when the test ends.
+class TServerLoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pasaje-server-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    password_ = "srv-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+    setenv("FIREBIRD_SERVER_PASSWORD", password_.c_str(), 1);
+    const std::string output = RunCommand(SourceDir() + "/scripts/firebird-server start " + dir_ + " 0 Distribuidora=" +
+                                          dir_ + "/Distribuidora.fdb Distribuir=" + dir_ + "/Distribuir.fdb");
+    unsetenv("FIREBIRD_SERVER_PASSWORD");
+    port_ = ReadFile(dir_ + "/server.port");
+    ASSERT_FALSE(port_.empty()) << output;
+    while (!port_.empty() && port_.back() == '\n') port_.pop_back();
+    for (const char* name : {"Distribuidora", "Distribuir"}) {
+      setenv("ISC_PASSWORD", password_.c_str(), 1);
+      const std::string created = RunCommand("echo \"create database '127.0.0.1/" + port_ + ":" + name +
+                                             "' user SYSDBA default character set WIN1252;\" | isql-fb -q");
+      unsetenv("ISC_PASSWORD");
+      ASSERT_EQ(created.find("SQLSTATE"), std::string::npos) << created;
+    }
+    // Bare names now reach the server; the client library is not loaded yet in this process.
+    setenv("FIREBIRD", (dir_ + "/client").c_str(), 1);
+  }
+  void TearDown() override {
+    RunCommand(SourceDir() + "/scripts/firebird-server stop " + dir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string dir_, password_, port_;
+};
+
+TEST_F(TServerLoginTest, RefusedLoginShowsTheServersMessageAndNoPassword) {
+  setenv("PASAJE_ORIGEN_PASSWORD", password_.c_str(), 1);
+  setenv("PASAJE_DESTINO_PASSWORD", password_.c_str(), 1);
+  const TProgramRun accepted = RunProgram();
+  EXPECT_TRUE(accepted.boxes.empty()) << accepted.boxes[0].text;
+
+  setenv("PASAJE_ORIGEN_PASSWORD", "not-the-password", 1);
+  const TProgramRun refused = RunProgram();
+  ASSERT_EQ(refused.boxes.size(), 1u);
+  EXPECT_NE(refused.boxes[0].text.find("Your user name and password are not defined"), std::string::npos)
+      << refused.boxes[0].text;
+  EXPECT_EQ(refused.boxes[0].text.find("not-the-password"), std::string::npos);
+  EXPECT_TRUE(refused.windowShown);
 }
 
 TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
