@@ -86,11 +86,11 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
   TCredentials credentials;
   auto password = fromEnvironment(passwordVariable, "ISC_PASSWORD");
   auto user = fromEnvironment(userVariable, "ISC_USER");
-  if (!password || !user) {
-    if (!file.refusal.empty()) {
-      credentials.refusal = file.refusal;
-      return credentials;
-    }
+  if (!password && !file.refusal.empty()) {
+    credentials.refusal = file.refusal;
+    return credentials;
+  }
+  if (file.refusal.empty()) {
     if (!password) password = fromFile("password");
     if (!user) user = fromFile("user");
   }

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "settings.h"
+
+namespace pasaje {
+namespace {
+
+class TSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pasaje-settings-XXXXXX";
+    config_ = mkdtemp(pattern);
+    variables_["XDG_CONFIG_HOME"] = config_;
+  }
+  void TearDown() override { std::filesystem::remove_all(config_); }
+
+  void WriteFile(const std::string& content, mode_t mode) {
+    std::filesystem::create_directories(config_ + "/pasaje");
+    const std::string path = config_ + "/pasaje/pasaje.conf";
+    std::ofstream(path) << content;
+    chmod(path.c_str(), mode);
+  }
+  TSettings Load() {
+    return LoadSettings([this](const char* name) -> std::optional<std::string> {
+      auto found = variables_.find(name);
+      if (found == variables_.end()) return std::nullopt;
+      return found->second;
+    });
+  }
+
+  std::string config_;
+  std::map<std::string, std::string> variables_;
+};
+
+TEST_F(TSettingsTest, EnvironmentThenFirebirdVariablesThenFileThenDefaultUser) {
+  WriteFile("[Origen]\nuser = LECTOR\npassword = desde-archivo\n[Destino]\npassword=otra\n", 0600);
+  TSettings settings = Load();
+  EXPECT_EQ(settings.origen.user, "LECTOR");
+  EXPECT_EQ(settings.origen.password, "desde-archivo");
+  EXPECT_EQ(settings.destino.user, "SYSDBA");
+  EXPECT_EQ(settings.destino.password, "otra");
+  EXPECT_TRUE(settings.origen.refusal.empty());
+
+  variables_["ISC_USER"] = "FIREBIRD_USER";
+  variables_["ISC_PASSWORD"] = "firebird-password";
+  settings = Load();
+  EXPECT_EQ(settings.origen.user, "FIREBIRD_USER");
+  EXPECT_EQ(settings.origen.password, "firebird-password");
+
+  variables_["PASAJE_DESTINO_USER"] = "ESCRITOR";
+  variables_["PASAJE_DESTINO_PASSWORD"] = "propia";
+  settings = Load();
+  EXPECT_EQ(settings.destino.user, "ESCRITOR");
+  EXPECT_EQ(settings.destino.password, "propia");
+  EXPECT_EQ(settings.origen.password, "firebird-password");
+}
+
+TEST_F(TSettingsTest, MissingPasswordNamesTheSettingsToSet) {
+  const TSettings settings = Load();
+  EXPECT_NE(settings.origen.refusal.find("PASAJE_ORIGEN_PASSWORD"), std::string::npos) << settings.origen.refusal;
+  EXPECT_NE(settings.origen.refusal.find("[Origen]"), std::string::npos);
+  EXPECT_NE(settings.destino.refusal.find("PASAJE_DESTINO_PASSWORD"), std::string::npos);
+}
+
+TEST_F(TSettingsTest, FileReadableByOthersIsRefusedWithoutShowingItsPassword) {
+  for (const mode_t mode : {0640, 0604, 0660, 0644}) {
+    WriteFile("[Origen]\npassword = secreto\n[Destino]\npassword = secreto\n", mode);
+    const TSettings settings = Load();
+    EXPECT_TRUE(settings.origen.password.empty()) << mode;
+    EXPECT_NE(settings.origen.refusal.find("chmod 600"), std::string::npos) << settings.origen.refusal;
+    EXPECT_EQ(settings.origen.refusal.find("secreto"), std::string::npos);
+  }
+  // Passwords from the environment do not need the file.
+  variables_["PASAJE_ORIGEN_PASSWORD"] = "env";
+  const TSettings settings = Load();
+  EXPECT_TRUE(settings.origen.refusal.empty());
+  EXPECT_EQ(settings.origen.user, "SYSDBA");
+  EXPECT_FALSE(settings.destino.refusal.empty());
+}
+
+}  // namespace
+}  // namespace pasaje
