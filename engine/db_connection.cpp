@@ -73,8 +73,9 @@ TTransaction::TTransaction(TConnection& connection, std::vector<unsigned char> p
 }
 
 TTransaction::~TTransaction() {
+  // Still active only when closing its connection failed: end it as the close would have.
+  EndQuietly();
   connection_.Unregister(this);
-  // Still active only when its connection was never closed: the handle rolls back.
 }
 
 bool TTransaction::Active() const { return handle_ && *handle_; }

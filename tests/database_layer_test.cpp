@@ -143,6 +143,24 @@ TEST_F(TDatabaseLayerTest, ClosingCommitsWhatIsActiveAndFreesQueries) {
   EXPECT_FALSE(query.Eof());
 }
 
+TEST_F(TDatabaseLayerTest, DestroyedWhileAttachedClosesSilentlyAndKeepsTheRows) {
+  CreateDatabase("Distribuir", "create table T (ID integer not null primary key);");
+  {
+    TConnection connection("Distribuir");
+    connection.SetCredentials(Embedded());
+    connection.Open();
+    TTransaction transaction(connection, kReadCommittedNoWait);
+    TStatement statement(connection, transaction);
+    transaction.StartTransaction();
+    statement.SetSQL("insert into T values (1)");
+    statement.ExecQuery();
+  }
+  TConnection connection("Distribuir");
+  connection.SetCredentials(Embedded());
+  connection.Open();
+  EXPECT_EQ(CountRows(connection, "T"), 1);
+}
+
 TEST_F(TDatabaseLayerTest, CommitClosesTheOpenCursorsOfItsQueries) {
   CreateDatabase("Distribuidora", "create table T (ID integer); insert into T values (1); commit;");
   TConnection connection("Distribuidora");
