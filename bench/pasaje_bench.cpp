@@ -1,0 +1,464 @@
+// One timed copy of the source table Articulos into the destination, by one of
+// several methods; bench/run calls it once per method and repetition.
+//
+//   pasaje_bench capture STATEMENTS SCRIPT  the data module's copy, keeping every statement
+//                                           text as sent (STATEMENTS) and an isql-fb
+//                                           script of them (SCRIPT)
+//   pasaje_bench program                    the program: count and copy with the window's ticks
+//   pasaje_bench immediate STATEMENTS       the texts, one execute-immediate call each
+//   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
+//   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
+//
+// Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
+// databases are the program's own names, "Distribuidora" and "Distribuir", with its
+// credentials from the environment.
+
+#include <QApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "UModulo.h"
+#include "UPasaje.h"
+#include "db_query.h"
+#include "fb_handles.h"
+#include "fb_status.h"
+#include "settings.h"
+
+namespace pasaje::bench {
+namespace {
+
+constexpr const char* kTabla = "Articulos";
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+void Report(long rows, double seconds) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("rows=%ld seconds=%.3f rows_per_second=%.0f peak_kb=%ld\n", rows, seconds, rows / seconds,
+              usage.ru_maxrss);
+}
+
+// Statement texts in one buffer, so that reading them costs the timed loop nothing.
+struct TStatements {
+  std::string text;
+  std::vector<size_t> ends;
+
+  size_t Size() const { return ends.size(); }
+  std::string_view At(size_t i) const {
+    const size_t begin = i ? ends[i - 1] : 0;
+    return std::string_view(text).substr(begin, ends[i] - begin);
+  }
+};
+
+// File format: per statement a 32-bit length, then its bytes.
+TStatements ReadStatements(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  TStatements result;
+  uint32_t length;
+  while (in.read(reinterpret_cast<char*>(&length), sizeof length)) {
+    const size_t begin = result.text.size();
+    result.text.resize(begin + length);
+    if (!in.read(result.text.data() + begin, length)) throw std::runtime_error(path + " is truncated");
+    result.ends.push_back(result.text.size());
+  }
+  if (result.ends.empty()) throw std::runtime_error(path + " holds no statement");
+  return result;
+}
+
+long CountRows(TConnection& connection) {
+  TTransaction transaction(connection, kReadCommittedNoWait);
+  TQuery query(connection, transaction);
+  query.SetSQL(std::string("select count(*) from ") + kTabla);
+  query.Open();
+  int64_t count = 0;
+  std::memcpy(&count, query.Fields().at(0).value.bytes.data(), sizeof count);
+  query.Close();
+  transaction.Commit();
+  return static_cast<long>(count);
+}
+
+// Every run must have inserted every row, or its rate means nothing.
+void CheckRows(TConnection& destino, long expected) {
+  const long found = CountRows(destino);
+  if (found != expected)
+    throw std::runtime_error("the destination holds " + std::to_string(found) + " rows, expected " +
+                             std::to_string(expected) + ": was it empty?");
+}
+
+// isql-fb reads its script as C strings and drops the CR of a line's CR LF, so
+// a literal holding a NUL or a CR byte (pictures, notes) goes into the script
+// as the hexadecimal literal of the same bytes; every other byte of the
+// statement stays as sent.
+void AppendScriptForm(std::ostream& script, std::string_view sent) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  size_t done = 0;
+  for (size_t open = sent.find('\''); open != std::string_view::npos; open = sent.find('\'', done)) {
+    size_t close = open + 1;
+    for (;; ++close) {
+      if (close >= sent.size()) throw std::runtime_error("unterminated literal in a statement");
+      if (sent[close] != '\'') continue;
+      if (close + 1 < sent.size() && sent[close + 1] == '\'') {
+        ++close;
+        continue;
+      }
+      break;
+    }
+    const std::string_view literal = sent.substr(open + 1, close - open - 1);
+    script << sent.substr(done, open - done);
+    if (literal.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos) {
+      script << sent.substr(open, close + 1 - open);
+    } else {
+      std::string hex = "x'";
+      for (size_t i = 0; i < literal.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(literal[i]);
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 15];
+        if (byte == '\'') ++i;  // doubled inside the literal, one byte of the value
+      }
+      script << hex << '\'';
+    }
+    done = close + 1;
+  }
+  script << sent.substr(done);
+}
+
+// Keeps each statement text as it was sent: the notification after a row has
+// been written still sees that row's text in the destination statement.
+class TCapture : public TDataLink {
+ public:
+  TCapture(TModulo& modulo, std::ofstream& statements, std::ofstream& script)
+      : modulo_(modulo), statements_(statements), script_(script) {}
+  void DataChange() override {
+    if (notifications_++ == 0) return;  // the one at open precedes the first row
+    const std::string& sent = modulo_.qDestino.SentText();
+    const auto length = static_cast<uint32_t>(sent.size());
+    statements_.write(reinterpret_cast<const char*>(&length), sizeof length);
+    statements_.write(sent.data(), length);
+    AppendScriptForm(script_, sent);
+  }
+
+ private:
+  TModulo& modulo_;
+  std::ofstream& statements_;
+  std::ofstream& script_;
+  long notifications_ = 0;
+};
+
+int Capture(const std::string& statementsPath, const std::string& scriptPath) {
+  std::ofstream statements(statementsPath, std::ios::binary | std::ios::trunc);
+  std::ofstream script(scriptPath, std::ios::binary | std::ios::trunc);
+  if (!statements || !script) throw std::runtime_error("cannot write " + statementsPath + " or " + scriptPath);
+  TModulo modulo(LoadSettings());
+  TCapture capture(modulo, statements, script);
+  modulo.qOrigen.SetDataLink(&capture);
+  modulo.DataModuleCreate();
+  const auto start = Clock::now();
+  const long rows = modulo.ContarRegistros(kTabla);
+  modulo.PasarTabla(kTabla);
+  const double seconds = Seconds(start, Clock::now());
+  script << "commit;\n";
+  CheckRows(modulo.Destino, rows);
+  modulo.DataModuleDestroy();
+  statements.close();
+  script.close();
+  if (!statements || !script) throw std::runtime_error("writing " + statementsPath + " failed");
+  Report(rows, seconds);
+  return 0;
+}
+
+int Program(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  // The order of the program's own start-up.
+  TPasaje window;
+  TModulo modulo(LoadSettings());
+  Modulo = &modulo;
+  window.BindDataSource();
+  modulo.DataModuleCreate();
+  window.show();
+  QCoreApplication::processEvents();
+
+  const auto start = Clock::now();
+  window.ProcesarTabla(kTabla);
+  const double seconds = Seconds(start, Clock::now());
+
+  const long rows = window.Progreso->maximum();
+  CheckRows(modulo.Destino, rows);
+  modulo.DataModuleDestroy();
+  Modulo = nullptr;
+  Report(rows, seconds);
+  return 0;
+}
+
+// The destination connection with the program's attach parameters and the
+// transaction parameters of its destination transaction.
+struct TDestino {
+  TConnection connection{"Distribuir"};
+  TTransaction transaction{connection, kReadCommittedNoWait};
+
+  TDestino() {
+    connection.SetCredentials(LoadSettings().destino);
+    connection.Open();
+  }
+  ~TDestino() {
+    try {
+      connection.Close();
+    } catch (...) {
+    }
+  }
+};
+
+int Immediate(const std::string& statementsPath) {
+  const TStatements statements = ReadStatements(statementsPath);
+  TDestino destino;
+  const TFbClient& fb = FbClient();
+  isc_db_handle* attachment = destino.connection.Attachment().Handle();
+  const auto dialect = static_cast<unsigned short>(destino.connection.Dialect());
+
+  const auto start = Clock::now();
+  destino.transaction.StartTransaction();
+  isc_tr_handle* transaction = destino.transaction.Handle().Handle();
+  ISC_STATUS_ARRAY status;
+  for (size_t i = 0; i < statements.Size(); ++i) {
+    const std::string_view sql = statements.At(i);
+    fb.isc_dsql_execute_immediate(status, attachment, transaction, static_cast<unsigned short>(sql.size()),
+                                  sql.data(), dialect, nullptr);
+    Check(status);
+  }
+  destino.transaction.Commit();
+  const double seconds = Seconds(start, Clock::now());
+
+  const auto rows = static_cast<long>(statements.Size());
+  CheckRows(destino.connection, rows);
+  Report(rows, seconds);
+  return 0;
+}
+
+int Classic(const std::string& statementsPath) {
+  const TStatements statements = ReadStatements(statementsPath);
+  TDestino destino;
+  TAttachmentHandle& attachment = destino.connection.Attachment();
+  const int dialect = destino.connection.Dialect();
+
+  const auto start = Clock::now();
+  destino.transaction.StartTransaction();
+  TTransactionHandle& transaction = destino.transaction.Handle();
+  for (size_t i = 0; i < statements.Size(); ++i) {
+    TStatementHandle statement = TStatementHandle::Allocate(attachment);
+    statement.Prepare(transaction, statements.At(i), dialect, nullptr);
+    statement.Execute(transaction);
+    statement.Free();
+  }
+  destino.transaction.Commit();
+  const double seconds = Seconds(start, Clock::now());
+
+  const auto rows = static_cast<long>(statements.Size());
+  CheckRows(destino.connection, rows);
+  Report(rows, seconds);
+  return 0;
+}
+
+// "update or insert into T (C1, C2) values (" of the first statement: the
+// table and column list the parameterised statement uses.
+void SplitHead(std::string_view statement, std::string& table, std::string& columns) {
+  constexpr std::string_view kInto = "update or insert into ";
+  const size_t open = statement.find(" (");
+  const size_t close = statement.find(") values (");
+  if (statement.substr(0, kInto.size()) != kInto || open == std::string_view::npos ||
+      close == std::string_view::npos || close < open)
+    throw std::runtime_error("unexpected statement: " + std::string(statement.substr(0, 80)));
+  table = statement.substr(kInto.size(), open - kInto.size());
+  columns = statement.substr(open + 2, close - open - 2);
+}
+
+// The source rows read into memory before timing, one message per row in
+// the layout of `metadata`.
+class TMessages {
+ public:
+  TMessages(TConnection& origen, TTransaction& tOrigen, const std::string& sql) {
+    TQuery query(origen, tOrigen);
+    query.SetSQL(sql);
+    for (query.Open(); !query.Eof(); query.Next()) {
+      if (kinds_.empty())
+        for (const TField& field : query.Fields()) kinds_.push_back(field.value.kind);
+      maxLength_.resize(kinds_.size());
+      for (size_t f = 0; f < query.Fields().size(); ++f) {
+        const FieldData& value = query.Fields()[f].value;
+        const int32_t length = value.isNull ? -1 : static_cast<int32_t>(value.bytes.size());
+        values_.append(reinterpret_cast<const char*>(&length), sizeof length);
+        if (length > 0) values_.append(value.bytes);
+        maxLength_[f] = std::max(maxLength_[f], std::max(length, 1));
+      }
+      ++rows_;
+    }
+    query.Close();
+  }
+
+  size_t Rows() const { return rows_; }
+  const std::vector<FieldKind>& Kinds() const { return kinds_; }
+  int32_t MaxLength(size_t field) const { return maxLength_.at(field); }
+
+  // Lays every row out as an input message of `metadata`.
+  void Build(Firebird::IMessageMetadata* metadata) {
+    TStatus status;
+    const unsigned count = metadata->getCount(&status);
+    status.Check();
+    if (count != kinds_.size()) throw std::runtime_error("parameter count differs from the column count");
+    stride_ = (metadata->getMessageLength(&status) + 7) & ~size_t{7};
+    status.Check();
+    messages_.assign(stride_ * rows_ / sizeof(uint64_t) + 1, 0);
+    const char* cursor = values_.data();
+    for (size_t row = 0; row < rows_; ++row) {
+      unsigned char* message = Message(row);
+      for (unsigned f = 0; f < count; ++f) {
+        int32_t length;
+        std::memcpy(&length, cursor, sizeof length);
+        cursor += sizeof length;
+        const unsigned type = metadata->getType(&status, f) & ~1u;
+        const unsigned capacity = metadata->getLength(&status, f);
+        unsigned char* data = message + metadata->getOffset(&status, f);
+        auto* null = reinterpret_cast<short*>(message + metadata->getNullOffset(&status, f));
+        status.Check();
+        *null = length < 0 ? -1 : 0;
+        if (length < 0) continue;
+        const auto size = static_cast<unsigned>(length);
+        if (type == SQL_VARYING) {
+          if (size > capacity) throw std::runtime_error("value longer than its parameter");
+          const auto prefix = static_cast<uint16_t>(size);
+          std::memcpy(data, &prefix, sizeof prefix);
+          std::memcpy(data + sizeof prefix, cursor, size);
+        } else if (type == SQL_TEXT) {
+          if (size > capacity) throw std::runtime_error("value longer than its parameter");
+          std::memcpy(data, cursor, size);
+          std::memset(data + size, ' ', capacity - size);
+        } else {
+          if (size != capacity) throw std::runtime_error("value of another size than its parameter");
+          std::memcpy(data, cursor, size);
+        }
+        cursor += size;
+      }
+    }
+  }
+
+  unsigned char* Message(size_t row) { return reinterpret_cast<unsigned char*>(messages_.data()) + row * stride_; }
+
+ private:
+  std::vector<FieldKind> kinds_;
+  std::vector<int32_t> maxLength_;
+  std::string values_;  // per value a 32-bit length (-1 for NULL), then its bytes
+  size_t rows_ = 0;
+  size_t stride_ = 0;
+  std::vector<uint64_t> messages_;
+};
+
+int Prepared(const std::string& statementsPath) {
+  std::string table, columns;
+  SplitHead(ReadStatements(statementsPath).At(0), table, columns);
+  const TSettings settings = LoadSettings();
+
+  TConnection origen("Distribuidora");
+  origen.SetCredentials(settings.origen);
+  origen.Open();
+  TTransaction tOrigen(origen, kSnapshotNoWait);
+  TMessages messages(origen, tOrigen, "select " + columns + " from " + table);
+  tOrigen.Commit();
+  origen.Close();
+
+  TDestino destino;
+  Firebird::IAttachment* attachment = destino.connection.Attachment().Interface();
+  std::string sql = "update or insert into " + table + " (" + columns + ") values (";
+  for (size_t f = 0; f < messages.Kinds().size(); ++f) sql += f ? ", ?" : "?";
+  sql += ")";
+
+  // A statement outlives the transaction it was prepared in.
+  TStatus status;
+  destino.transaction.StartTransaction();
+  Firebird::IStatement* statement =
+      attachment->prepare(&status, destino.transaction.Handle().Interface(), 0, sql.c_str(),
+                          static_cast<unsigned>(destino.connection.Dialect()), 0);
+  status.Check();
+  destino.transaction.Commit();
+  Firebird::IMessageMetadata* described = statement->getInputMetadata(&status);
+  status.Check();
+  // Blobs go as text: the server writes the blob, with no extra call per row.
+  Firebird::IMetadataBuilder* builder = described->getBuilder(&status);
+  status.Check();
+  for (size_t f = 0; f < messages.Kinds().size(); ++f) {
+    if (messages.Kinds()[f] != FieldKind::Blob) continue;
+    const auto index = static_cast<unsigned>(f);
+    builder->setType(&status, index, SQL_VARYING);
+    builder->setSubType(&status, index, 0);
+    builder->setLength(&status, index, static_cast<unsigned>(messages.MaxLength(f)));
+    status.Check();
+  }
+  Firebird::IMessageMetadata* metadata = builder->getMetadata(&status);
+  status.Check();
+  builder->release();
+  described->release();
+  messages.Build(metadata);
+
+  const auto start = Clock::now();
+  destino.transaction.StartTransaction();
+  Firebird::ITransaction* transaction = destino.transaction.Handle().Interface();
+  for (size_t row = 0; row < messages.Rows(); ++row) {
+    statement->execute(&status, transaction, metadata, messages.Message(row), nullptr, nullptr);
+    status.Check();
+  }
+  destino.transaction.Commit();
+  const double seconds = Seconds(start, Clock::now());
+
+  statement->free(&status);
+  status.Check();
+  metadata->release();
+  const auto rows = static_cast<long>(messages.Rows());
+  CheckRows(destino.connection, rows);
+  Report(rows, seconds);
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS\n");
+  return 2;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string method = argv[1];
+  if (method == "capture" && argc == 4) return Capture(argv[2], argv[3]);
+  if (method == "program" && argc == 2) return Program(argc, argv);
+  if (method == "immediate" && argc == 3) return Immediate(argv[2]);
+  if (method == "classic" && argc == 3) return Classic(argv[2]);
+  if (method == "prepared" && argc == 3) return Prepared(argv[2]);
+  return Usage();
+}
+
+}  // namespace
+}  // namespace pasaje::bench
+
+int main(int argc, char** argv) {
+  try {
+    return pasaje::bench::Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "pasaje_bench %s: %s\n", argc > 1 ? argv[1] : "", error.what());
+    return 1;
+  }
+}
