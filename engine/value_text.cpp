@@ -1,1 +1,294 @@
 #include "value_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace pasaje {
+namespace {
+
+// Firebird keeps scales in a signed 16-bit field.
+constexpr int kMinScale = -32768;
+constexpr int kMaxScale = 32767;
+
+template <typename T>
+T ReadNative(const FieldData& value) {
+  if (value.bytes.size() != sizeof(T)) {
+    throw std::invalid_argument("value of " + std::to_string(value.bytes.size()) +
+                                " bytes where " + std::to_string(sizeof(T)) +
+                                " were expected");
+  }
+  T result;
+  std::memcpy(&result, value.bytes.data(), sizeof(T));
+  return result;
+}
+
+// Exact fixed point: digits of `unscaled` times 10^scale, no exponent, no
+// trailing fraction zeros, "0" for zero.
+void AppendScaledInteger(std::string& out, std::int64_t unscaled, int scale) {
+  if (unscaled == 0) {
+    out += '0';
+    return;
+  }
+  // Through unsigned arithmetic so that INT64_MIN has a magnitude too.
+  const std::uint64_t magnitude =
+      unscaled < 0 ? 0 - static_cast<std::uint64_t>(unscaled) : static_cast<std::uint64_t>(unscaled);
+  char digits[24];
+  const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+  if (unscaled < 0) out += '-';
+  if (scale >= 0) {
+    out.append(digits, count);
+    out.append(static_cast<std::size_t>(scale), '0');
+    return;
+  }
+  const int decimals = -scale;
+  int fractionEnd = count;
+  while (digits[fractionEnd - 1] == '0') --fractionEnd;  // never below 1: magnitude > 0
+  if (count > decimals) {
+    const int intDigits = count - decimals;
+    out.append(digits, intDigits);
+    if (fractionEnd > intDigits) {
+      out += '.';
+      out.append(digits + intDigits, fractionEnd - intDigits);
+    }
+    return;
+  }
+  out += "0.";
+  out.append(static_cast<std::size_t>(decimals - count), '0');
+  out.append(digits, fractionEnd);
+}
+
+// Adds one unit in the last place of a plain decimal text of digits and at
+// most one point, carrying to the left (a new leading "1" where needed).
+void IncrementDecimal(char* begin, char*& end) {
+  for (char* p = end; p != begin;) {
+    --p;
+    if (*p == '.') continue;
+    if (*p != '9') {
+      ++*p;
+      return;
+    }
+    *p = '0';
+  }
+  std::memmove(begin + 1, begin, end - begin);
+  *begin = '1';
+  ++end;
+}
+
+// `value` rounded to `decimals` fraction digits, halves away from zero as
+// the server rounds decimals, as the double nearest to that decimal.
+double RoundToDecimals(double value, int decimals) {
+  if (!std::isfinite(value) || value == 0) return value;
+  int exponent2 = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent2);
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  // Weight of the lowest set bit: the exact decimal expansion has that many
+  // fraction digits (when negative).
+  const int lowestBit = exponent2 - 53 + std::countr_zero(significand);
+  if (-lowestBit <= decimals) return value;
+
+  // Here |value| < 2^53 and decimals < 1074: bounded fixed text.
+  char text[1200];
+  char* end = nullptr;
+  const double magnitude = std::fabs(value);
+  if (-lowestBit == decimals + 1) {
+    // An exact half: to_chars would round it to even.
+    end = std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::fixed,
+                        decimals + 1).ptr;
+    --end;
+    if (end[-1] == '.') --end;
+    IncrementDecimal(text, end);
+  } else {
+    end = std::to_chars(text, text + sizeof text - 1, magnitude, std::chars_format::fixed,
+                        decimals).ptr;
+  }
+  double rounded = 0;
+  std::from_chars(text, end, rounded);
+  // A value rounded away to nothing is plain zero, not -0.
+  return std::signbit(value) && rounded != 0 ? -rounded : rounded;
+}
+
+void AppendPadded(std::string& out, std::int64_t number, int width) {
+  if (number < 0) {
+    out += '-';
+    number = -number;
+  }
+  char digits[24];
+  const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  if (count < width) out.append(static_cast<std::size_t>(width - count), '0');
+  out.append(digits, count);
+}
+
+// Days after 1858-11-17 as YYYY-MM-DD of the proleptic Gregorian calendar,
+// the server's calendar. Any int32 gives some text of digits and dashes.
+void AppendDate(std::string& out, std::int32_t days) {
+  constexpr std::int64_t kCycleDays = 146097;       // 400 years
+  constexpr std::int64_t kBaseFromMarch0 = 678881;  // 0000-03-01 to 1858-11-17
+  // Years counted from March, so that the leap day ends the year.
+  std::int64_t n = days + kBaseFromMarch0;
+  std::int64_t cycles = n / kCycleDays;
+  n %= kCycleDays;
+  if (n < 0) {
+    n += kCycleDays;
+    --cycles;
+  }
+  const std::int64_t centuries = std::min<std::int64_t>(n / 36524, 3);
+  n -= centuries * 36524;
+  const std::int64_t quads = n / 1461;
+  n -= quads * 1461;
+  const std::int64_t years = std::min<std::int64_t>(n / 365, 3);
+  n -= years * 365;
+  std::int64_t year = cycles * 400 + centuries * 100 + quads * 4 + years;
+  // Months from March have 31,30,31,30,31 days, repeating: 153 days per five.
+  const std::int64_t monthFromMarch = (5 * n + 2) / 153;
+  const std::int64_t day = n - (153 * monthFromMarch + 2) / 5 + 1;
+  const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  if (month <= 2) ++year;
+  AppendPadded(out, year, 4);
+  out += '-';
+  AppendPadded(out, month, 2);
+  out += '-';
+  AppendPadded(out, day, 2);
+}
+
+// Ten-thousandths of a second since midnight as HH:MM:SS[.ffff], the
+// fraction without trailing zeros.
+void AppendTime(std::string& out, std::uint32_t time) {
+  const std::uint32_t seconds = time / 10000;
+  std::uint32_t fraction = time % 10000;
+  AppendPadded(out, seconds / 3600, 2);
+  out += ':';
+  AppendPadded(out, seconds / 60 % 60, 2);
+  out += ':';
+  AppendPadded(out, seconds % 60, 2);
+  if (fraction == 0) return;
+  int width = 4;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --width;
+  }
+  out += '.';
+  AppendPadded(out, fraction, width);
+}
+
+void AppendScaledDouble(std::string& out, double value, int scale) {
+  AppendDoubleText(out, scale < 0 ? RoundToDecimals(value, -scale) : value);
+}
+
+bool IsText(FieldKind kind) {
+  return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob;
+}
+
+}  // namespace
+
+void AppendValueText(std::string& out, const FieldData& value, int dialect) {
+  if (value.isNull) return;
+  if (value.scale < kMinScale || value.scale > kMaxScale) {
+    throw std::invalid_argument("scale " + std::to_string(value.scale) + " out of range");
+  }
+  switch (value.kind) {
+    case FieldKind::Char:
+    case FieldKind::VarChar:
+    case FieldKind::Blob:
+      out.append(value.bytes);
+      return;
+    case FieldKind::SmallInt:
+      AppendScaledInteger(out, ReadNative<std::int16_t>(value), value.scale);
+      return;
+    case FieldKind::Integer: {
+      const auto unscaled = ReadNative<std::int32_t>(value);
+      if (dialect == 1 && value.scale <= -5) {
+        // Such columns reach dialect-1 clients as doubles.
+        std::string exact;
+        AppendScaledInteger(exact, unscaled, value.scale);
+        double asDouble = 0;
+        std::from_chars(exact.data(), exact.data() + exact.size(), asDouble);
+        AppendScaledDouble(out, asDouble, value.scale);
+        return;
+      }
+      AppendScaledInteger(out, unscaled, value.scale);
+      return;
+    }
+    case FieldKind::BigInt:
+      AppendScaledInteger(out, ReadNative<std::int64_t>(value), value.scale);
+      return;
+    case FieldKind::Float:
+      AppendScaledDouble(out, ReadNative<float>(value), value.scale);
+      return;
+    case FieldKind::Double:
+      AppendScaledDouble(out, ReadNative<double>(value), value.scale);
+      return;
+    case FieldKind::Date:
+      AppendDate(out, ReadNative<std::int32_t>(value));
+      return;
+    case FieldKind::Time:
+      AppendTime(out, ReadNative<std::uint32_t>(value));
+      return;
+    case FieldKind::Timestamp: {
+      struct TStamp {
+        std::int32_t date;
+        std::uint32_t time;
+      };
+      const auto stamp = ReadNative<TStamp>(value);
+      AppendDate(out, stamp.date);
+      if (stamp.time != 0) {
+        out += ' ';
+        AppendTime(out, stamp.time);
+      }
+      return;
+    }
+    case FieldKind::Boolean:
+      out += ReadNative<std::uint8_t>(value) != 0 ? "True" : "False";
+      return;
+  }
+  throw std::invalid_argument("unknown field kind");
+}
+
+void AppendLiteral(std::string& out, const FieldData& value, int dialect) {
+  if (value.isNull) {
+    out += "NULL";
+    return;
+  }
+  out += '\'';
+  if (IsText(value.kind)) {
+    std::string_view rest = value.bytes;
+    for (std::size_t quote; (quote = rest.find('\'')) != std::string_view::npos;) {
+      out.append(rest.substr(0, quote + 1));
+      out += '\'';
+      rest.remove_prefix(quote + 1);
+    }
+    out.append(rest);
+  } else {
+    // No other kind's text holds an apostrophe.
+    AppendValueText(out, value, dialect);
+  }
+  out += '\'';
+}
+
+std::string ValueText(const FieldData& value, int dialect) {
+  std::string text;
+  AppendValueText(text, value, dialect);
+  return text;
+}
+
+std::string QuitarCadena(std::string_view text, std::string_view sub) {
+  if (sub.empty()) return std::string(text);
+  std::string result;
+  result.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, sub.size(), sub) == 0) {
+      i += sub.size();
+    } else {
+      result += text[i];
+      ++i;
+    }
+  }
+  return result;
+}
+
+}  // namespace pasaje
