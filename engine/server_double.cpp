@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -82,12 +83,11 @@ TDigits ShortestDigits(double value) {
   return ParseScientific(buffer, result.ptr);
 }
 
-// Writes the digits in the program's number notation: fixed for
-// 1E-4 <= |v| < 1E15, otherwise one digit, the rest after a point, "E" and
-// the exponent ("-" only when negative). Returns the length written.
-int FormatDigits(const TDigits& d, bool negative, char* out) {
+// Writes the digits in the program's number notation, without sign: fixed
+// for 1E-4 <= |v| < 1E15, otherwise one digit, the rest after a point, "E"
+// and the exponent ("-" only when negative). Returns the length written.
+int FormatDigits(const TDigits& d, char* out) {
   char* p = out;
-  if (negative) *p++ = '-';
   if (d.exponent >= -4 && d.exponent < 15) {
     if (d.exponent < 0) {
       *p++ = '0';
@@ -117,9 +117,10 @@ int FormatDigits(const TDigits& d, bool negative, char* out) {
   return static_cast<int>(p - out);
 }
 
-// Where the digits count stays below 2^53 and 10^scale is exact, the server
-// does one correctly rounded operation, exactly like strtod. Digits that
-// strtod cannot read back as `value` then cannot work for the server either.
+// Where the digits as an integer stay below 2^53 and 10^scale is exact,
+// the server does one correctly rounded operation, exactly like strtod.
+// Digits that strtod cannot read back as `value` then cannot work for the
+// server either.
 bool ServerReadsLikeStrtod(int precision, int exponent) {
   if (precision > 15) return false;
   for (int e = exponent; e <= exponent + 1; ++e) {
@@ -140,7 +141,7 @@ struct TCandidate {
 // left in `best`). Otherwise `best` keeps the text read back nearest.
 bool TryText(const TDigits& d, double value, TCandidate& best) {
   char text[48];
-  const int length = FormatDigits(d, false, text);
+  const int length = FormatDigits(d, text);
   double read = 0;
   if (!ServerReadsDouble(std::string_view(text, length), read)) return false;
   const bool exact = SameBits(read, value);
@@ -314,9 +315,7 @@ void AppendDoubleText(std::string& out, double value) {
 
   const TDigits shortest = ShortestDigits(magnitude);
   TCandidate best;
-  const auto found = [&] {
-    out.append(best.text, best.length);
-  };
+  const auto found = [&] { out.append(best.text, best.length); };
   for (int precision = 1; precision <= 17; ++precision) {
     if (precision < shortest.count && ServerReadsLikeStrtod(precision, shortest.exponent)) {
       continue;
@@ -344,12 +343,12 @@ void AppendDoubleText(std::string& out, double value) {
   }
 
   char text[40];
-  const int length = FormatDigits(shortest, false, text);
+  const int length = FormatDigits(shortest, text);
   double read = 0;
   if (best.length == 0 || !ServerReadsDouble(std::string_view(text, length), read)) {
-    // The server cannot read this value's digits (too small for it): send
-    // them anyway so that it refuses the statement instead of storing a
-    // different number.
+    // The server cannot read this value's own digits (too small, or so
+    // near the largest double that its scaling overflows): send them anyway,
+    // so that it refuses the statement instead of storing another number.
     out.append(text, length);
     return;
   }

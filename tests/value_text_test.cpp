@@ -170,6 +170,17 @@ TEST(DoubleText, DiffersFromStrtodWhereTheServerReadsItsDigitsOff) {
   EXPECT_TRUE(SameBits(read, value)) << text;
 }
 
+// No digit string the server reads lands on this value (checked by brute
+// force up to 19 digits): the nearest reading is the best there is.
+TEST(DoubleText, ValueNoTextReachesComesBackAsItsNeighbour) {
+  const double value = 0.051492776936758036;
+  double read = 0;
+  ASSERT_TRUE(ServerReadsDouble(DoubleText(value), read));
+  EXPECT_TRUE(SameBits(read, std::nextafter(value, 0.0)) ||
+              SameBits(read, std::nextafter(value, 1.0)))
+      << DoubleText(value);
+}
+
 TEST(DoubleText, InfinityAndNanGiveTextsTheServerRefuses) {
   const double inf = std::numeric_limits<double>::infinity();
   for (double value : {inf, -inf, std::numeric_limits<double>::quiet_NaN()}) {
