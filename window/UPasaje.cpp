@@ -41,7 +41,9 @@ void TBotonImagen::paintEvent(QPaintEvent*) {
                         QPalette::ButtonText);
 }
 
-void TBarraProgreso::paintEvent(QPaintEvent*) {
+void TBarraProgreso::paintEvent(QPaintEvent* event) {
+  // The toolkit's own painting records the value painted; without that, every step repaints at once.
+  if (minimum() != maximum()) return QProgressBar::paintEvent(event);
   QPainter painter(this);
   QStyleOptionProgressBar option;
   initStyleOption(&option);
