@@ -84,6 +84,8 @@ TProgramRun RunProgram(std::function<void(TPasaje&)> onWindow, std::function<voi
   return state.run;
 }
 
+std::size_t BoxesShown() { return driver ? driver->run.boxes.size() : 0; }
+
 void ClickButton(TPasaje& window) {
   QTest::mouseClick(window.Ejecutar, Qt::LeftButton);
 }

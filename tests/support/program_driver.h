@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ struct TProgramRun {
 // the window to end the program; by default the window is closed at once.
 TProgramRun RunProgram(std::function<void(TPasaje&)> onWindow = {},
                        std::function<void(TPasaje&)> duringRun = {}, const std::string& executable = "pasaje");
+
+// The message boxes answered so far in the current RunProgram (for a callback
+// that waits for an error box before closing the window).
+std::size_t BoxesShown();
 
 // Presses the window's button as the mouse does.
 void ClickButton(TPasaje& window);
