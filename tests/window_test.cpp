@@ -104,6 +104,26 @@ class TWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
   }
 
+  void ProgressBarKeepsItsPositionWithinItsRange() {
+    TPasaje window;
+    TBarraProgreso& bar = *window.Progreso;
+    bar.setMaximum(3);
+    bar.setValue(2);
+    bar.setValue(bar.value() + 5);
+    QCOMPARE(bar.value(), 3);
+    bar.setMaximum(1000000);
+    QCOMPARE(bar.value(), 3);  // a new range does not move the bar
+    bar.setMaximum(0);
+    QCOMPARE(bar.value(), 0);
+    bar.setValue(1);
+    QCOMPARE(bar.value(), 0);
+    bar.setMaximum(2147483647);
+    bar.setValue(2147483647);
+    QCOMPARE(bar.value(), 2147483647);
+    bar.setValue(-5);
+    QCOMPARE(bar.value(), 0);
+  }
+
   void ThreeRowTableMovesTheBarOncePerRow() {
     Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true);"
           "insert into NIVEL1 values (2, 'Almacén', 'ALM', true);"

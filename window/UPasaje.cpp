@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleFactory>
+#include <qdrawutil.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <QStyleOptionButton>
 
 #include "UModulo.h"
@@ -14,6 +17,7 @@ namespace pasaje {
 namespace {
 
 constexpr int kPictureGap = 4;
+constexpr int kBlockGap = 2;
 
 }  // namespace
 
@@ -41,17 +45,43 @@ void TBotonImagen::paintEvent(QPaintEvent*) {
                         QPalette::ButtonText);
 }
 
-void TBarraProgreso::paintEvent(QPaintEvent* event) {
-  // The toolkit's own painting records the value painted; without that, every step repaints at once.
-  if (minimum() != maximum()) return QProgressBar::paintEvent(event);
+TBarraProgreso::TBarraProgreso(QWidget* parent) : QWidget(parent) {}
+
+void TBarraProgreso::setMinimum(int minimum) {
+  minimum_ = minimum;
+  maximum_ = std::max(maximum_, minimum_);
+  setValue(value_);
+}
+
+void TBarraProgreso::setMaximum(int maximum) {
+  maximum_ = maximum;
+  minimum_ = std::min(minimum_, maximum_);
+  setValue(value_);
+}
+
+void TBarraProgreso::setValue(int value) {
+  value_ = std::clamp(value, minimum_, maximum_);
+  if (BlocksShown() != blocksPainted_) update();
+}
+
+int TBarraProgreso::BlocksShown() const {
+  const int step = BlockWidth() + kBlockGap;
+  if (maximum_ <= minimum_ || step <= kBlockGap) return 0;
+  const int64_t done = int64_t{value_} - minimum_, range = int64_t{maximum_} - minimum_;
+  const int64_t filled = done * Inside().width() / range;
+  return static_cast<int>((filled + step - 1) / step);
+}
+
+void TBarraProgreso::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QStyleOptionProgressBar option;
-  initStyleOption(&option);
-  if (option.minimum == option.maximum) {
-    option.maximum = option.minimum + 1;
-    option.progress = option.minimum;
-  }
-  style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+  qDrawShadePanel(&painter, rect(), palette(), true, 1);
+  const QRect inside = Inside();
+  const int step = BlockWidth() + kBlockGap;
+  blocksPainted_ = BlocksShown();
+  painter.setClipRect(inside);
+  for (int block = 0; block < blocksPainted_; ++block)
+    painter.fillRect(inside.left() + block * step, inside.top(), BlockWidth(), inside.height(),
+                     palette().color(QPalette::Highlight));
 }
 
 void TDataSource::DataChange() { owner_.DataSource1DataChange(); }
@@ -83,14 +113,6 @@ TPasaje::TPasaje() {
 
   Progreso = new TBarraProgreso(this);
   Progreso->setGeometry(91, 174, 373, 26);
-  // The classic style draws the bar in blocks.
-  if (QStyle* blocks = QStyleFactory::create(QStringLiteral("Windows"))) {
-    blocks->setParent(Progreso);
-    Progreso->setStyle(blocks);
-  }
-  Progreso->setTextVisible(false);
-  Progreso->setRange(0, 100);
-  Progreso->setValue(0);
 }
 
 void TPasaje::BindDataSource() { Modulo->qOrigen.SetDataLink(&DataSource1); }
@@ -114,7 +136,7 @@ void TPasaje::ProcesarTabla(const std::string& tabla) {
 }
 
 void TPasaje::DataSource1DataChange() {
-  Progreso->setValue(std::min(Progreso->value() + 1, Progreso->maximum()));
+  Progreso->setValue(Progreso->value() + 1);
   ProcessPendingEvents();
 }
 

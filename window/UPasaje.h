@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
@@ -24,14 +23,33 @@ class TBotonImagen : public QPushButton {
   QPixmap picture_;
 };
 
-// A progress bar that stays empty for an empty range (the toolkit's own
-// would show a busy indicator there).
-class TBarraProgreso : public QProgressBar {
+// A horizontal progress bar drawn in blocks, with a 32-bit range. A position
+// outside the range is kept within it; changing the range does not move it.
+// It repaints, on the next event processing, only when the number of blocks
+// shown changes, so a step per row costs next to nothing.
+class TBarraProgreso : public QWidget {
  public:
-  using QProgressBar::QProgressBar;
+  explicit TBarraProgreso(QWidget* parent);
+
+  int minimum() const { return minimum_; }
+  int maximum() const { return maximum_; }
+  int value() const { return value_; }
+  void setMinimum(int minimum);
+  void setMaximum(int maximum);
+  void setValue(int value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int BlocksShown() const;
+  QRect Inside() const { return rect().adjusted(2, 2, -2, -2); }
+  int BlockWidth() const { return Inside().height() * 2 / 3; }
+
+  int minimum_ = 0;
+  int maximum_ = 100;
+  int value_ = 0;
+  int blocksPainted_ = 0;
 };
 
 class TPasaje;
