@@ -9,6 +9,7 @@
 
 #include "UModulo.h"
 #include "UPasaje.h"
+#include "close_on_signal.h"
 #include "db_error.h"
 #include "settings.h"
 #include "windowing.h"
@@ -44,6 +45,7 @@ int RunPasaje(int argc, char** argv) {
   Modulo = modulo.get();
   pasaje->BindDataSource();
   HandleEvent([&] { modulo->DataModuleCreate(); });
+  CloseOnSignals(*pasaje);
 
   ShowCentred(*pasaje);
   QApplication::exec();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -116,15 +118,23 @@ int Rows(TTestDatabases& databases, const std::string& alias, const std::string&
   return std::stoi(databases.IsqlOutput(alias, "set heading off; select count(*) from " + table + ";"));
 }
 
-TEST_F(TStartupTest, ClosingDuringTheThirdTableFinishesTheRunThenEnds) {
+// A close request during the third table, by the close box or by a signal such as Ctrl-C.
+class TCloseDuringRunTest : public TStartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TCloseDuringRunTest, FinishesTheRunThenEnds) {
+  const bool bySignal = GetParam();
   CreateDemoDatabases(40);
   bool closed = false;
   bool clickedAgain = false;
+  const auto callsBefore = static_cast<long>(RecordedCalls().size());
   const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
                                      [&](TPasaje& window) {
                                        if (closed || !window.Tabla->text().endsWith("de Nivel3")) return;
                                        closed = true;
-                                       window.close();
+                                       if (bySignal)
+                                         ::kill(::getpid(), SIGTERM);
+                                       else
+                                         window.close();
                                        // A click while the run goes on is ignored.
                                        ClickButton(window);
                                        clickedAgain = true;
@@ -140,8 +150,10 @@ TEST_F(TStartupTest, ClosingDuringTheThirdTableFinishesTheRunThenEnds) {
   }
   // One run only: the ignored click started no second one.
   const auto calls = RecordedCalls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "commit Distribuir"), 11);
+  EXPECT_EQ(std::count(calls.begin() + callsBefore, calls.end(), "commit Distribuir"), 11);
 }
+
+INSTANTIATE_TEST_SUITE_P(CloseBoxAndSignal, TCloseDuringRunTest, ::testing::Bool());
 
 // A real server on 127.0.0.1 with its own root and security database, stopped when the test ends.
 class TServerLoginTest : public ::testing::Test {
