@@ -1,0 +1,262 @@
+// The whole program against a real Firebird server on 127.0.0.1: a server lost
+// in the middle of a run, and logins that fail, never showing a password.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "UPasaje.h"
+#include "support/program_driver.h"
+#include "support/raw_rows.h"
+#include "support/test_databases.h"
+
+namespace pasaje::test {
+namespace {
+
+std::string RandomPassword(const char* prefix) {
+  std::random_device random;
+  return prefix + std::to_string(random()) + std::to_string(random());
+}
+
+// A private server with both databases of the program, made from the program's
+// schema and filled by the demo data generator. The client library of this process
+// reaches it through the bare names: it reads its root once, when loaded, so each test
+// needs a process of its own (as ctest runs them).
+class TServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pasaje-fault-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    password_ = RandomPassword("srv-");
+    unsetenv("ISC_PASSWORD");
+    unsetenv("ISC_USER");
+    StartServer("0");
+    port_ = ReadFile(dir_ + "/server.port");
+    while (!port_.empty() && port_.back() == '\n') port_.pop_back();
+    ASSERT_FALSE(port_.empty()) << ReadFile(dir_ + "/server.log");
+    const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");
+    for (const char* name : {"Distribuidora", "Distribuir"})
+      Isql("create database '" + Remote(name) + "' user SYSDBA page_size 8192 default character set WIN1252;\n" +
+           schema);
+    setenv("ISC_PASSWORD", password_.c_str(), 1);
+    const std::string generated =
+        RunCommand(SourceDir() + "/scripts/generate-demo-data " + Remote("Distribuidora") + " 120");
+    unsetenv("ISC_PASSWORD");
+    ASSERT_EQ(generated.find("SQLSTATE"), std::string::npos) << generated;
+    setenv("FIREBIRD", (dir_ + "/client").c_str(), 1);
+    setenv("PASAJE_ORIGEN_PASSWORD", password_.c_str(), 1);
+    setenv("PASAJE_DESTINO_PASSWORD", password_.c_str(), 1);
+  }
+  void TearDown() override {
+    RunCommand(SourceDir() + "/scripts/firebird-server stop " + dir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void StartServer(const std::string& port) {
+    setenv("FIREBIRD_SERVER_PASSWORD", password_.c_str(), 1);
+    const std::string output = RunCommand(SourceDir() + "/scripts/firebird-server start " + dir_ + " " + port +
+                                          " Distribuidora=" + dir_ + "/Distribuidora.fdb Distribuir=" + dir_ +
+                                          "/Distribuir.fdb");
+    unsetenv("FIREBIRD_SERVER_PASSWORD");
+    ASSERT_EQ(std::system((SourceDir() + "/scripts/firebird-server status " + dir_).c_str()), 0) << output;
+  }
+
+  // The server dies at once, as by a power cut of its machine: no shutdown, no goodbye to clients.
+  void KillServer() {
+    const pid_t pid = std::stoi(ReadFile(dir_ + "/server.pid"));
+    ASSERT_EQ(kill(-pid, SIGKILL), 0);
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    for (int i = 0; i < 500 && std::filesystem::exists(exe); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  std::string Remote(const std::string& alias) const { return "127.0.0.1/" + port_ + ":" + alias; }
+
+  void Isql(const std::string& script) {
+    const std::string path = dir_ + "/script.sql";
+    std::ofstream(path, std::ios::binary) << script;
+    setenv("ISC_PASSWORD", password_.c_str(), 1);
+    const std::string output = RunCommand("isql-fb -q -b -ch WIN1252 -user SYSDBA -i " + path);
+    unsetenv("ISC_PASSWORD");
+    ASSERT_EQ(output.find("SQLSTATE"), std::string::npos) << output;
+  }
+
+  TSettings ServerSettings() const {
+    TSettings settings;
+    settings.origen.password = settings.destino.password = password_;
+    return settings;
+  }
+
+  std::string dir_, password_, port_;
+};
+
+TEST_F(TServerTest, ServerLostDuringTheFifthTableThenARerunCompletesTheCopy) {
+  bool killed = false, closed = false;
+  size_t boxesAtClose = 0;
+  std::string labelAtClose;
+  bool buttonAtClose = true;
+  const TProgramRun lost = RunProgram([](TPasaje& window) { ClickButton(window); },
+                                      [&](TPasaje& window) {
+                                        // Some rows of the table are written, none committed.
+                                        if (!killed && window.Tabla->text().endsWith(" de Articulos") &&
+                                            window.Progreso->value() >= 20) {
+                                          KillServer();
+                                          killed = true;
+                                        } else if (killed && !closed && BoxesShown() > 0) {
+                                          closed = true;
+                                          boxesAtClose = BoxesShown();
+                                          labelAtClose = window.Tabla->text().toStdString();
+                                          buttonAtClose = window.Ejecutar->isEnabled();
+                                          window.close();
+                                        }
+                                      });
+  ASSERT_TRUE(killed);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(boxesAtClose, 1u);
+  ASSERT_FALSE(lost.boxes.empty());
+  EXPECT_NE(lost.boxes[0].text.find("Error reading data from the connection"), std::string::npos)
+      << lost.boxes[0].text;
+  EXPECT_TRUE(labelAtClose.ends_with(" registros de Articulos")) << labelAtClose;
+  EXPECT_FALSE(buttonAtClose);
+  // Closing detaches a connection whose server is gone: whatever that shows is the client's word on
+  // the lost connection, and the program still ends normally.
+  for (const auto& box : lost.boxes) {
+    EXPECT_NE(box.text.find("connection"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find(password_), std::string::npos);
+  }
+  EXPECT_EQ(lost.exitCode, 0);
+
+  StartServer(port_);
+  {
+    // What was committed before the loss is there; the table being copied went with the server.
+    TRawReader reader(ServerSettings());
+    for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4"}) {
+      const auto source = reader.Source(table);
+      EXPECT_FALSE(source.empty()) << table;
+      EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
+    }
+    for (const char* table : {"Articulos", "Cuentas", "Direcciones", "Comunicaciones", "Vendedores", "Listas",
+                              "Coeficientes"})
+      EXPECT_TRUE(reader.Destination(table).empty()) << table;
+  }
+
+  const TProgramRun rerun = RunProgram([](TPasaje& window) { ClickButton(window); },
+                                       [](TPasaje& window) {
+                                         if (window.Ejecutar->isEnabled()) window.close();
+                                       });
+  EXPECT_TRUE(rerun.boxes.empty()) << rerun.boxes[0].text;
+  EXPECT_EQ(rerun.exitCode, 0);
+  TRawReader reader(ServerSettings());
+  for (const char* table : kTablas) {
+    const auto source = reader.Source(table);
+    EXPECT_FALSE(source.empty()) << table;
+    EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
+  }
+}
+
+// Everything the process writes to its standard output and error while `body` runs.
+template <typename TBody>
+std::string CapturedOutput(TBody&& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  char pattern[] = "/tmp/pasaje-output-XXXXXX";
+  const int capture = mkstemp(pattern);
+  const int savedOut = dup(1), savedErr = dup(2);
+  dup2(capture, 1);
+  dup2(capture, 2);
+  body();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  close(capture);
+  const std::string output = ReadFile(pattern);
+  unlink(pattern);
+  return output;
+}
+
+TEST_F(TServerTest, NoPasswordInAnyBoxOrOutput) {
+  const std::string wrong = RandomPassword("wrong-");
+  const std::string tooLongTail = RandomPassword("");
+  const std::string tooLong = std::string(300, 'p') + tooLongTail;
+  const std::string config = dir_ + "/config";
+  std::filesystem::create_directories(config + "/pasaje");
+  const std::string file = config + "/pasaje/pasaje.conf";
+  const auto writeSettings = [&](const std::string& password, mode_t mode) {
+    std::ofstream(file) << "[Origen]\nuser=SYSDBA\npassword=" << password << "\n[Destino]\npassword=" << password
+                        << "\n";
+    chmod(file.c_str(), mode);
+  };
+  const auto fromFile = [&] {
+    unsetenv("PASAJE_ORIGEN_PASSWORD");
+    unsetenv("PASAJE_DESTINO_PASSWORD");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    const char* shown;
+  } cases[] = {
+      {"wrong password from the environment",
+       [&] {
+         setenv("PASAJE_ORIGEN_PASSWORD", wrong.c_str(), 1);
+         setenv("PASAJE_DESTINO_PASSWORD", password_.c_str(), 1);
+       },
+       "Your user name and password are not defined"},
+      {"wrong password from the settings file",
+       [&] {
+         writeSettings(wrong, 0600);
+         fromFile();
+       },
+       "Your user name and password are not defined"},
+      {"settings file that others can read",
+       [&] {
+         writeSettings(password_, 0644);
+         fromFile();
+       },
+       "can be read by other users"},
+      {"settings file that the group can read",
+       [&] {
+         writeSettings(password_, 0640);
+         fromFile();
+       },
+       "can be read by other users"},
+      {"password too long for the attach parameters",
+       [&] {
+         setenv("PASAJE_ORIGEN_PASSWORD", tooLong.c_str(), 1);
+         setenv("PASAJE_DESTINO_PASSWORD", tooLong.c_str(), 1);
+       },
+       "The password is longer than 255 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    TProgramRun run;
+    const std::string output = CapturedOutput([&] { run = RunProgram(); });
+    ASSERT_FALSE(run.boxes.empty());
+    EXPECT_NE(run.boxes[0].text.find(c.shown), std::string::npos) << run.boxes[0].text;
+    for (const std::string& secret : {password_, wrong, tooLongTail}) {
+      for (const auto& box : run.boxes) EXPECT_EQ(box.text.find(secret), std::string::npos) << box.text;
+      EXPECT_EQ(output.find(secret), std::string::npos) << output;
+    }
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace pasaje::test
