@@ -1,0 +1,254 @@
+#include "literal_check.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "value_text.h"
+
+namespace pasaje::fuzz {
+namespace {
+
+constexpr int kKinds = static_cast<int>(FieldKind::Boolean) + 1;
+
+std::size_t NativeSize(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::SmallInt: return 2;
+    case FieldKind::Integer: return 4;
+    case FieldKind::BigInt: return 8;
+    case FieldKind::Float: return 4;
+    case FieldKind::Double: return 8;
+    case FieldKind::Date: return 4;
+    case FieldKind::Time: return 4;
+    case FieldKind::Timestamp: return 8;
+    case FieldKind::Boolean: return 1;
+    default: return 0;  // text kinds take any size
+  }
+}
+
+// Firebird's literal: an apostrophe, the content with every apostrophe
+// doubled, an apostrophe, and nothing after it. The content, or nothing when
+// the text is not exactly one such literal.
+std::optional<std::string> ReadQuoted(std::string_view literal) {
+  if (literal.size() < 2 || literal.front() != '\'') return std::nullopt;
+  std::string content;
+  for (std::size_t i = 1; i < literal.size(); ++i) {
+    if (literal[i] != '\'') {
+      content += literal[i];
+      continue;
+    }
+    if (i + 1 == literal.size()) return content;
+    if (literal[i + 1] != '\'') return std::nullopt;  // the literal would end here, before the end
+    content += '\'';
+    ++i;
+  }
+  return std::nullopt;  // never closed
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+// Exact decimal "-?D+(.D+)?" without superfluous zeros, read back as an
+// unscaled integer at `scale` (compared as digit strings, so no overflow).
+std::string CheckScaledInteger(std::string_view text, std::int64_t unscaled, int scale) {
+  std::string_view body = text;
+  const bool negative = !body.empty() && body.front() == '-';
+  if (negative) body.remove_prefix(1);
+  const auto point = body.find('.');
+  const std::string_view whole = body.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+  if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction)))
+    return "not a plain decimal";
+  if (whole.size() > 1 && whole.front() == '0') return "leading zero";
+  if (!fraction.empty() && fraction.back() == '0') return "trailing fraction zero";
+  if (negative != (unscaled < 0)) return "wrong sign";
+  if (unscaled == 0) return text == "0" ? "" : "zero not written as 0";
+
+  // digits * 10^-fraction == |unscaled| * 10^scale, both sides brought to whole digit strings.
+  std::string digits(whole);
+  digits += fraction;
+  std::string expected = std::to_string(unscaled);
+  if (expected.front() == '-') expected.erase(0, 1);
+  const long shift = static_cast<long>(scale) + static_cast<long>(fraction.size());
+  if (shift > 0) expected.append(static_cast<std::size_t>(shift), '0');
+  if (shift < 0) digits.append(static_cast<std::size_t>(-shift), '0');
+  while (digits.size() > 1 && digits.front() == '0') digits.erase(0, 1);
+  return digits == expected ? "" : "reads back as another number";
+}
+
+// The program's double notation: fixed "-?D+(.D+)?" or "-?D(.D+)?E-?D+",
+// or the names of the values the server refuses.
+bool DoubleForm(std::string_view text) {
+  if (text == "NaN" || text == "Infinity" || text == "-Infinity") return true;
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const auto e = text.find('E');
+  std::string_view mantissa = text.substr(0, e);
+  if (e != std::string_view::npos) {
+    std::string_view exponent = text.substr(e + 1);
+    if (!exponent.empty() && exponent.front() == '-') exponent.remove_prefix(1);
+    if (!AllDigits(exponent)) return false;
+  }
+  const auto point = mantissa.find('.');
+  if (!AllDigits(mantissa.substr(0, point))) return false;
+  return point == std::string_view::npos || AllDigits(mantissa.substr(point + 1));
+}
+
+std::string CheckDouble(std::string_view text, double value, bool exact) {
+  if (!DoubleForm(text)) return "not in the number notation";
+  if (!std::isfinite(value)) return "";
+  if (!exact || (value != 0 && std::fabs(value) < 1e-290)) return "";  // rounded to a scale, or refused by the server
+  double read = 0;
+  if (!ServerReadsDouble(text, read)) return "the server would refuse it";
+  if (std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(value)) return "";
+  // A few doubles have no text at all that the server reads back exactly: the nearest is taken.
+  if (std::fabs(read - value) <= std::fabs(std::nextafter(value, read) - value)) return "";
+  return "the server reads back another double";
+}
+
+// Days since 1858-11-17 of a date in the proleptic Gregorian calendar.
+std::int64_t DaysOf(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468 + 40587;
+}
+
+std::string CheckDate(std::string_view text, std::int32_t days) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos || text.size() != dash + 6 || text[dash + 3] != '-') return "not Y-MM-DD";
+  const std::string_view year = text.substr(0, dash), month = text.substr(dash + 1, 2), day = text.substr(dash + 4);
+  if (!AllDigits(year) || !AllDigits(month) || !AllDigits(day) || year.size() < 4) return "not YYYY-MM-DD";
+  if (year.size() > 4 && year.front() == '0') return "year with a leading zero";
+  const std::int64_t y = (negative ? -1 : 1) * std::stoll(std::string(year));
+  const int m = std::stoi(std::string(month)), d = std::stoi(std::string(day));
+  if (m < 1 || m > 12 || d < 1 || d > 31) return "no such month or day";
+  if (DaysOf(y, m, d) != days) return "another day";
+  return "";
+}
+
+std::string CheckTime(std::string_view text, std::uint32_t time) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon < 2 || text.size() < colon + 6 || text[colon + 3] != ':')
+    return "not HH:MM:SS";
+  const std::string_view hours = text.substr(0, colon), minutes = text.substr(colon + 1, 2),
+                         seconds = text.substr(colon + 4, 2);
+  std::string_view fraction = text.substr(colon + 6);
+  if (!AllDigits(hours) || !AllDigits(minutes) || !AllDigits(seconds)) return "not HH:MM:SS";
+  if (hours.size() > 2 && hours.front() == '0') return "hours with a leading zero";
+  std::uint64_t ticks = 0;
+  if (!fraction.empty()) {
+    if (fraction.front() != '.') return "something after the seconds";
+    fraction.remove_prefix(1);
+    if (!AllDigits(fraction) || fraction.size() > 4 || fraction.back() == '0') return "not a fraction of 1-4 digits";
+    ticks = std::stoul(std::string(fraction) + std::string(4 - fraction.size(), '0'));
+  }
+  const std::uint64_t m = std::stoul(std::string(minutes)), s = std::stoul(std::string(seconds));
+  if (m > 59 || s > 59) return "minutes or seconds beyond 59";
+  ticks += ((std::stoull(std::string(hours)) * 60 + m) * 60 + s) * 10000;
+  return ticks == time ? "" : "another time";
+}
+
+template <typename T>
+T Native(std::string_view bytes) {
+  T value;
+  std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+std::string CheckContent(const FieldData& value, std::string_view text, int dialect) {
+  switch (value.kind) {
+    case FieldKind::Char:
+    case FieldKind::VarChar:
+    case FieldKind::Blob:
+      return text == value.bytes ? "" : "text changed";
+    case FieldKind::SmallInt:
+      return CheckScaledInteger(text, Native<std::int16_t>(value.bytes), value.scale);
+    case FieldKind::Integer:
+      if (dialect == 1 && value.scale <= -5) return DoubleForm(text) ? "" : "not in the number notation";
+      return CheckScaledInteger(text, Native<std::int32_t>(value.bytes), value.scale);
+    case FieldKind::BigInt:
+      return CheckScaledInteger(text, Native<std::int64_t>(value.bytes), value.scale);
+    case FieldKind::Float:
+      return CheckDouble(text, Native<float>(value.bytes), value.scale >= 0);
+    case FieldKind::Double:
+      return CheckDouble(text, Native<double>(value.bytes), value.scale >= 0);
+    case FieldKind::Date:
+      return CheckDate(text, Native<std::int32_t>(value.bytes));
+    case FieldKind::Time:
+      return CheckTime(text, Native<std::uint32_t>(value.bytes));
+    case FieldKind::Timestamp: {
+      const auto date = Native<std::int32_t>(value.bytes);
+      const auto time = Native<std::uint32_t>(value.bytes.substr(4));
+      const auto blank = text.find(' ');
+      if (time == 0 && blank != std::string_view::npos) return "midnight written out";
+      if (time != 0 && blank == std::string_view::npos) return "time left out";
+      if (const std::string fault = CheckDate(text.substr(0, blank), date); !fault.empty()) return fault;
+      return time == 0 ? "" : CheckTime(text.substr(blank + 1), time);
+    }
+    case FieldKind::Boolean:
+      return text == (value.bytes[0] != 0 ? "True" : "False") ? "" : "not True or False";
+  }
+  return "unknown kind";
+}
+
+}  // namespace
+
+std::string CheckLiteral(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t head[4] = {};
+  std::memcpy(head, data, size < 4 ? size : 4);
+  const auto* payload = reinterpret_cast<const char*>(data) + (size < 4 ? size : 4);
+  const std::size_t payloadSize = size < 4 ? 0 : size - 4;
+
+  FieldData value;
+  value.kind = static_cast<FieldKind>(head[0] % kKinds);
+  value.isNull = head[1] & 1;
+  const int dialect = head[1] & 2 ? 1 : 3;
+  const bool ownSize = head[1] & 4;
+  value.scale = static_cast<std::int16_t>(head[2] | head[3] << 8);
+
+  std::string bytes(payload, payloadSize);
+  const std::size_t native = NativeSize(value.kind);
+  if (native != 0 && !ownSize) bytes.resize(native, '\0');
+  value.bytes = bytes;
+
+  // Appended after text already there, as a statement is built.
+  const std::string prefix = "values ('x', ";
+  std::string literal = prefix;
+  try {
+    AppendLiteral(literal, value, dialect);
+  } catch (const std::invalid_argument&) {
+    // The documented refusal of a value whose size does not fit its kind.
+    if (!value.isNull && native != 0 && bytes.size() != native) return "";
+    return "refused a well-sized value";
+  }
+  if (!value.isNull && native != 0 && bytes.size() != native) return "took a value of the wrong size";
+  if (literal.compare(0, prefix.size(), prefix) != 0) return "changed the text before it";
+  const std::string_view written = std::string_view(literal).substr(prefix.size());
+  if (value.isNull) return written == "NULL" ? "" : "NULL written as " + std::string(written);
+
+  const std::optional<std::string> content = ReadQuoted(written);
+  if (!content) return "not one literal that ends at its end: " + std::string(written.substr(0, 200));
+  if (value.kind != FieldKind::Char && value.kind != FieldKind::VarChar && value.kind != FieldKind::Blob &&
+      *content != ValueText(value, dialect))
+    return "literal differs from the value text";
+  const std::string fault = CheckContent(value, *content, dialect);
+  if (!fault.empty()) return fault + ": kind " + std::to_string(head[0] % kKinds) + ", scale " +
+                                std::to_string(value.scale) + ", dialect " + std::to_string(dialect) + ", literal " +
+                                std::string(written.substr(0, 200));
+  return "";
+}
+
+}  // namespace pasaje::fuzz
