@@ -8,6 +8,7 @@
 //   pasaje_bench immediate STATEMENTS       the texts, one execute-immediate call each
 //   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
+//   pasaje_bench qt-version                 the version of the Qt library it runs with
 //
 // Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
 // databases are the program's own names, "Distribuidora" and "Distribuir", with its
@@ -436,7 +437,7 @@ int Prepared(const std::string& statementsPath) {
 int Usage() {
   std::fprintf(stderr,
                "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
-               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS\n");
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | qt-version\n");
   return 2;
 }
 
@@ -448,6 +449,7 @@ int Main(int argc, char** argv) {
   if (method == "immediate" && argc == 3) return Immediate(argv[2]);
   if (method == "classic" && argc == 3) return Classic(argv[2]);
   if (method == "prepared" && argc == 3) return Prepared(argv[2]);
+  if (method == "qt-version" && argc == 2) return std::printf("%s\n", qVersion()) < 0;
   return Usage();
 }
 
