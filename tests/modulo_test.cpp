@@ -9,6 +9,7 @@
 #include "db_call_record.h"
 #include "db_error.h"
 #include "support/firebird_fixture.h"
+#include "support/raw_rows.h"
 
 namespace pasaje::test {
 namespace {
@@ -23,23 +24,6 @@ class TRecorder : public TDataLink {
  private:
   TModulo& modulo_;
 };
-
-using TRow = std::vector<std::pair<bool, std::string>>;
-
-// Every row of a table as raw values (null flag and the bytes the client library delivered), sorted.
-std::vector<TRow> RawRows(TQuery& query, const std::string& table) {
-  std::vector<TRow> rows;
-  query.SetSQL("select * from " + table);
-  for (query.Open(); !query.Eof(); query.Next()) {
-    TRow row;
-    for (const TField& field : query.Fields())
-      row.emplace_back(field.value.isNull, field.value.isNull ? std::string() : std::string(field.value.bytes));
-    rows.push_back(std::move(row));
-  }
-  query.Close();
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
 
 size_t CountCalls(const std::string& event) {
   const auto calls = RecordedCalls();
@@ -187,22 +171,9 @@ TEST_F(TModuloTest, WholeRunCopiesEveryDemoRowValueForValue) {
   modulo_->DataModuleDestroy();
   modulo_.reset();
 
-  TConnection source("Distribuidora"), destination("Distribuir");
-  source.SetCredentials(EmbeddedSettings().origen);
-  destination.SetCredentials(EmbeddedSettings().destino);
-  TTransaction sourceReader(source, kSnapshotNoWait), destinationReader(destination, kSnapshotNoWait);
-  TQuery sourceQuery(source, sourceReader), destinationQuery(destination, destinationReader);
-  for (const char* table : tables) {
-    const auto expected = RawRows(sourceQuery, table);
-    const auto copied = RawRows(destinationQuery, table);
-    EXPECT_EQ(copied.size(), expected.size()) << table;
-    for (size_t r = 0; r < std::min(copied.size(), expected.size()); ++r) {
-      if (copied[r] == expected[r]) continue;
-      for (size_t c = 0; c < expected[r].size(); ++c)
-        EXPECT_EQ(copied[r][c], expected[r][c]) << table << " row " << r << " column " << c;
-      break;
-    }
-  }
+  TRawReader reader(EmbeddedSettings());
+  for (const char* table : tables)
+    EXPECT_EQ(FirstDifference(reader.Source(table), reader.Destination(table)), "") << table;
 }
 
 }  // namespace
