@@ -46,6 +46,8 @@ struct TQuery::TState {
   std::vector<std::max_align_t> row;    // values and null indicators of the current row
   std::vector<int> columnOfField;       // XSQLVAR index of each field
   std::vector<std::string> blobs;       // content of each field's blob in the current row
+  std::vector<char> chunk;              // scratch space for reading blobs
+  TStatus status;                       // reused by the blob reads of every row
   bool prepared = false;
 
   XSQLDA* Sqlda() { return reinterpret_cast<XSQLDA*>(sqlda.data()); }
@@ -157,9 +159,9 @@ bool TQuery::FetchRow() {
       case FieldKind::Blob: {
         ISC_QUAD id;
         std::memcpy(&id, var.sqldata, sizeof id);
-        TBlobHandle blob = TBlobHandle::Open(connection_.Attachment(), transaction_.Handle(), id);
-        blob.ReadAll(s.blobs[f]);
-        blob.Close();
+        TBlobHandle blob = TBlobHandle::Open(connection_.Attachment(), transaction_.Handle(), id, s.status);
+        blob.ReadAll(s.blobs[f], s.chunk, s.status);
+        blob.Close(s.status);
         value.bytes = s.blobs[f];
         break;
       }

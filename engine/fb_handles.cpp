@@ -188,50 +188,51 @@ void TStatementHandle::Free() {
 
 TBlobHandle& TBlobHandle::operator=(TBlobHandle&& other) noexcept {
   if (this != &other) {
-    if (handle_) {
-      ISC_STATUS_ARRAY status{};
-      Fb().isc_close_blob(status, &handle_);
+    if (blob_) {
+      TStatus status;
+      blob_->cancel(&status);
+      if (status.Failed()) blob_->release();
     }
-    handle_ = std::exchange(other.handle_, 0);
+    blob_ = std::exchange(other.blob_, nullptr);
   }
   return *this;
 }
 
 TBlobHandle::~TBlobHandle() {
-  if (handle_) {
-    ISC_STATUS_ARRAY status{};
-    Fb().isc_close_blob(status, &handle_);
-  }
+  if (!blob_) return;
+  TStatus status;
+  blob_->cancel(&status);
+  if (status.Failed()) blob_->release();
 }
 
-TBlobHandle TBlobHandle::Open(TAttachmentHandle& attachment, TTransactionHandle& transaction, ISC_QUAD id) {
+TBlobHandle TBlobHandle::Open(TAttachmentHandle& attachment, TTransactionHandle& transaction, ISC_QUAD id,
+                              TStatus& status) {
   TBlobHandle result;
-  ISC_STATUS_ARRAY status{};
-  Fb().isc_open_blob2(status, attachment.Handle(), transaction.Handle(), &result.handle_, &id, 0, nullptr);
-  Check(status);
+  status.Reset();
+  result.blob_ = attachment.Interface()->openBlob(&status, transaction.Interface(), &id, 0, nullptr);
+  status.Check();
   return result;
 }
 
-void TBlobHandle::ReadAll(std::string& content) {
-  constexpr unsigned short kChunk = std::numeric_limits<unsigned short>::max();
+void TBlobHandle::ReadAll(std::string& content, std::vector<char>& chunk, TStatus& status) {
+  constexpr unsigned kChunk = std::numeric_limits<unsigned short>::max();
+  if (chunk.size() < kChunk) chunk.resize(kChunk);
   content.clear();
   for (;;) {
-    const size_t used = content.size();
-    content.resize(used + kChunk);
-    unsigned short got = 0;
-    ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = Fb().isc_get_segment(status, &handle_, &got, kChunk, content.data() + used);
-    content.resize(used + got);
-    if (result == isc_segstr_eof) return;
-    if (result != 0 && result != isc_segment) Check(status);
+    unsigned got = 0;
+    status.Reset();
+    const int result = blob_->getSegment(&status, kChunk, chunk.data(), &got);
+    if (result == Firebird::IStatus::RESULT_NO_DATA) return;
+    if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT) status.Check();
+    content.append(chunk.data(), got);
   }
 }
 
-void TBlobHandle::Close() {
-  ISC_STATUS_ARRAY status{};
-  Fb().isc_close_blob(status, &handle_);
-  Check(status);
-  handle_ = 0;
+void TBlobHandle::Close(TStatus& status) {
+  status.Reset();
+  blob_->close(&status);
+  status.Check();
+  blob_ = nullptr;
 }
 
 void ExecuteImmediate(TAttachmentHandle& attachment, TTransactionHandle& transaction, std::string_view sql,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fb_client.h"
+#include "fb_status.h"
 
 namespace pasaje {
 
@@ -77,6 +78,9 @@ class TStatementHandle {
   isc_stmt_handle handle_ = 0;
 };
 
+// A blob opened for reading through the object interface: its end of data
+// is a result code there, where the classic call raises and catches inside
+// the client library at the end of every blob.
 class TBlobHandle {
  public:
   TBlobHandle() = default;
@@ -84,13 +88,15 @@ class TBlobHandle {
   TBlobHandle& operator=(TBlobHandle&& other) noexcept;
   ~TBlobHandle();
 
-  static TBlobHandle Open(TAttachmentHandle& attachment, TTransactionHandle& transaction, ISC_QUAD id);
-  // Replaces `content` by the whole blob, all segments joined.
-  void ReadAll(std::string& content);
-  void Close();
+  static TBlobHandle Open(TAttachmentHandle& attachment, TTransactionHandle& transaction, ISC_QUAD id,
+                          TStatus& status);
+  // Replaces `content` by the whole blob, all segments joined; `chunk` is
+  // scratch space reused from blob to blob.
+  void ReadAll(std::string& content, std::vector<char>& chunk, TStatus& status);
+  void Close(TStatus& status);
 
  private:
-  isc_blob_handle handle_ = 0;
+  Firebird::IBlob* blob_ = nullptr;
 };
 
 // Executes one statement in a single call: prepare and execute on the server.

@@ -28,6 +28,8 @@ class TStatus {
   TStatus& operator=(const TStatus&) = delete;
 
   Firebird::CheckStatusWrapper* operator&() { return &wrapper_; }
+  // Clears the outcome of an earlier call, so that one status serves many.
+  void Reset() { wrapper_.init(); }
   bool Failed() const { return (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
   void Check() {
     if (Failed()) RaiseStatus(wrapper_.getErrors());
