@@ -66,8 +66,8 @@ class TBrokenDestinationTest : public TFirebirdTest {
  protected:
   void SetUp() override {
     TFirebirdTest::SetUp();
-    setenv("PASAJE_ORIGEN_PASSWORD", "embedded", 1);
-    setenv("PASAJE_DESTINO_PASSWORD", "embedded", 1);
+    setenv("PASAJE_ORIGEN_PASSWORD", EmbeddedPassword().c_str(), 1);
+    setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
   }
 };
 

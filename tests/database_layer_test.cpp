@@ -15,7 +15,7 @@ namespace {
 
 TCredentials Embedded() {
   TCredentials credentials;
-  credentials.password = "embedded";
+  credentials.password = EmbeddedPassword();
   return credentials;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -110,10 +111,19 @@ void TTestDatabases::CreateDemoDatabases(int scale) {
   }
 }
 
+std::string EmbeddedPassword() {
+  // The embedded engine checks no password, but the program needs one: a fresh one per process.
+  static const std::string password = [] {
+    std::random_device random;
+    return "test-" + std::to_string(random()) + std::to_string(random());
+  }();
+  return password;
+}
+
 TSettings TTestDatabases::EmbeddedSettings() {
   TSettings settings;
-  settings.origen.password = "embedded";
-  settings.destino.password = "embedded";
+  settings.origen.password = EmbeddedPassword();
+  settings.destino.password = EmbeddedPassword();
   return settings;
 }
 

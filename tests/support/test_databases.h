@@ -39,5 +39,7 @@ std::string SourceDir();
 std::string RootDir();
 std::string RunCommand(const std::string& command);
 std::string ReadFile(const std::string& path);
+// A password for the embedded engine, which checks none, made up once per process.
+std::string EmbeddedPassword();
 
 }  // namespace pasaje::test
