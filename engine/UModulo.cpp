@@ -88,12 +88,10 @@ void TModulo::PasarTabla(const std::string& tabla) {
   columnList += ")";
 
   const int dialect = qOrigen.Dialect();
+  const std::string head = "update or insert into " + tabla + columnList + " values (";
   while (!qOrigen.Eof()) {
     tDestino.EnsureActive();
-    statement_.assign("update or insert into ");
-    statement_ += tabla;
-    statement_ += columnList;
-    statement_ += " values (";
+    statement_.assign(head);
     for (const TField* field : writable) {
       AppendLiteral(statement_, field->value, dialect);
       statement_ += ", ";
