@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <qdrawutil.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <QStyleOptionButton>
 
 #include "UModulo.h"
 #include "windowing.h"
