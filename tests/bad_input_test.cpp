@@ -62,14 +62,7 @@ TStoppedRun RunUntilStopped() {
   return stopped;
 }
 
-class TBrokenDestinationTest : public TFirebirdTest {
- protected:
-  void SetUp() override {
-    TFirebirdTest::SetUp();
-    setenv("PASAJE_ORIGEN_PASSWORD", EmbeddedPassword().c_str(), 1);
-    setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
-  }
-};
+using TBrokenDestinationTest = TProgramTest;
 
 TEST_F(TBrokenDestinationTest, EachFaultStopsTheRunAtThatTableWithTheServersMessage) {
   const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");

@@ -52,14 +52,7 @@ TEST(ErrorBoxText, PeriodAfterLettersDigitsAndPunctuationAboveThePoint) {
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
 }
 
-class TStartupTest : public TFirebirdTest {
- protected:
-  void SetUp() override {
-    TFirebirdTest::SetUp();
-    setenv("PASAJE_ORIGEN_PASSWORD", EmbeddedPassword().c_str(), 1);
-    setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
-  }
-};
+using TStartupTest = TProgramTest;
 
 TEST_F(TStartupTest, SourceUnreachableShowsOneBoxThenTheWindow) {
   CreateDatabase("Distribuir");  // "Distribuidora" resolves to no file at all

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "test_databases.h"
@@ -13,6 +14,16 @@ class TFirebirdTest : public ::testing::Test, public TTestDatabases {
  protected:
   void SetUp() override { Begin(); }
   void TearDown() override { End(); }
+};
+
+// For tests that run the whole program: its settings come from the environment.
+class TProgramTest : public TFirebirdTest {
+ protected:
+  void SetUp() override {
+    TFirebirdTest::SetUp();
+    setenv("PASAJE_ORIGEN_PASSWORD", EmbeddedPassword().c_str(), 1);
+    setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
+  }
 };
 
 }  // namespace pasaje::test
