@@ -227,23 +227,19 @@ struct TDestino {
   }
 };
 
-int Immediate(const std::string& statementsPath) {
+// Sends every statement text in one destination transaction with `send`, timed from
+// the start of the transaction to its commit.
+template <typename TSend>
+int TimeStatements(const std::string& statementsPath, TSend&& send) {
   const TStatements statements = ReadStatements(statementsPath);
   TDestino destino;
-  const TFbClient& fb = FbClient();
-  isc_db_handle* attachment = destino.connection.Attachment().Handle();
-  const auto dialect = static_cast<unsigned short>(destino.connection.Dialect());
+  TAttachmentHandle& attachment = destino.connection.Attachment();
+  const int dialect = destino.connection.Dialect();
 
   const auto start = Clock::now();
   destino.transaction.StartTransaction();
-  isc_tr_handle* transaction = destino.transaction.Handle().Handle();
-  ISC_STATUS_ARRAY status;
-  for (size_t i = 0; i < statements.Size(); ++i) {
-    const std::string_view sql = statements.At(i);
-    fb.isc_dsql_execute_immediate(status, attachment, transaction, static_cast<unsigned short>(sql.size()),
-                                  sql.data(), dialect, nullptr);
-    Check(status);
-  }
+  TTransactionHandle& transaction = destino.transaction.Handle();
+  for (size_t i = 0; i < statements.Size(); ++i) send(attachment, transaction, statements.At(i), dialect);
   destino.transaction.Commit();
   const double seconds = Seconds(start, Clock::now());
 
@@ -253,28 +249,26 @@ int Immediate(const std::string& statementsPath) {
   return 0;
 }
 
-int Classic(const std::string& statementsPath) {
-  const TStatements statements = ReadStatements(statementsPath);
-  TDestino destino;
-  TAttachmentHandle& attachment = destino.connection.Attachment();
-  const int dialect = destino.connection.Dialect();
+int Immediate(const std::string& statementsPath) {
+  const TFbClient& fb = FbClient();
+  ISC_STATUS_ARRAY status;
+  return TimeStatements(statementsPath, [&](TAttachmentHandle& attachment, TTransactionHandle& transaction,
+                                            std::string_view sql, int dialect) {
+    fb.isc_dsql_execute_immediate(status, attachment.Handle(), transaction.Handle(),
+                                  static_cast<unsigned short>(sql.size()), sql.data(),
+                                  static_cast<unsigned short>(dialect), nullptr);
+    Check(status);
+  });
+}
 
-  const auto start = Clock::now();
-  destino.transaction.StartTransaction();
-  TTransactionHandle& transaction = destino.transaction.Handle();
-  for (size_t i = 0; i < statements.Size(); ++i) {
+int Classic(const std::string& statementsPath) {
+  return TimeStatements(statementsPath, [](TAttachmentHandle& attachment, TTransactionHandle& transaction,
+                                           std::string_view sql, int dialect) {
     TStatementHandle statement = TStatementHandle::Allocate(attachment);
-    statement.Prepare(transaction, statements.At(i), dialect, nullptr);
+    statement.Prepare(transaction, sql, dialect, nullptr);
     statement.Execute(transaction);
     statement.Free();
-  }
-  destino.transaction.Commit();
-  const double seconds = Seconds(start, Clock::now());
-
-  const auto rows = static_cast<long>(statements.Size());
-  CheckRows(destino.connection, rows);
-  Report(rows, seconds);
-  return 0;
+  });
 }
 
 // "update or insert into T (C1, C2) values (" of the first statement: the
