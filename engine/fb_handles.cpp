@@ -119,20 +119,19 @@ void TTransactionHandle::Rollback() {
 
 TStatementHandle& TStatementHandle::operator=(TStatementHandle&& other) noexcept {
   if (this != &other) {
-    if (handle_) {
-      ISC_STATUS_ARRAY status{};
-      Fb().isc_dsql_free_statement(status, &handle_, DSQL_drop);
-    }
+    Release();
     handle_ = std::exchange(other.handle_, 0);
   }
   return *this;
 }
 
-TStatementHandle::~TStatementHandle() {
-  if (handle_) {
-    ISC_STATUS_ARRAY status{};
-    Fb().isc_dsql_free_statement(status, &handle_, DSQL_drop);
-  }
+TStatementHandle::~TStatementHandle() { Release(); }
+
+void TStatementHandle::Release() noexcept {
+  if (!handle_) return;
+  ISC_STATUS_ARRAY status{};
+  Fb().isc_dsql_free_statement(status, &handle_, DSQL_drop);
+  handle_ = 0;
 }
 
 TStatementHandle TStatementHandle::Allocate(TAttachmentHandle& attachment) {
@@ -188,21 +187,20 @@ void TStatementHandle::Free() {
 
 TBlobHandle& TBlobHandle::operator=(TBlobHandle&& other) noexcept {
   if (this != &other) {
-    if (blob_) {
-      TStatus status;
-      blob_->cancel(&status);
-      if (status.Failed()) blob_->release();
-    }
+    Release();
     blob_ = std::exchange(other.blob_, nullptr);
   }
   return *this;
 }
 
-TBlobHandle::~TBlobHandle() {
+TBlobHandle::~TBlobHandle() { Release(); }
+
+void TBlobHandle::Release() noexcept {
   if (!blob_) return;
   TStatus status;
   blob_->cancel(&status);
   if (status.Failed()) blob_->release();
+  blob_ = nullptr;
 }
 
 TBlobHandle TBlobHandle::Open(TAttachmentHandle& attachment, TTransactionHandle& transaction, ISC_QUAD id,

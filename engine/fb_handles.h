@@ -75,6 +75,7 @@ class TStatementHandle {
   explicit operator bool() const { return handle_ != 0; }
 
  private:
+  void Release() noexcept;
   isc_stmt_handle handle_ = 0;
 };
 
@@ -96,6 +97,7 @@ class TBlobHandle {
   void Close(TStatus& status);
 
  private:
+  void Release() noexcept;
   Firebird::IBlob* blob_ = nullptr;
 };
 
