@@ -80,13 +80,14 @@ TEST_F(TStartupTest, OnlyDestinationUnreachableShowsOneBoxThenTheWindow) {
 TEST_F(TStartupTest, ClosingWhileIdleDetachesDestinationBeforeSource) {
   CreateDatabase("Distribuidora");
   CreateDatabase("Distribuir");
+  const auto callsBefore = static_cast<long>(RecordedCalls().size());
   const TProgramRun run = RunProgram();
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_TRUE(run.windowShown);
   EXPECT_EQ(run.exitCode, 0);
   const auto calls = RecordedCalls();
   const auto position = [&](const std::string& event) {
-    return std::find(calls.begin(), calls.end(), event) - calls.begin();
+    return std::find(calls.begin() + callsBefore, calls.end(), event) - calls.begin();
   };
   const auto attachSource = position("attach Distribuidora"), attachDestination = position("attach Distribuir");
   const auto detachSource = position("detach Distribuidora"), detachDestination = position("detach Distribuir");
