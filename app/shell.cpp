@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 
 #include <memory>
@@ -36,14 +35,10 @@ int RunPasaje(int argc, char** argv) {
   try {
     modulo = std::make_unique<TModulo>(LoadSettings());
   } catch (const EClientLibraryError& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    QString::fromLocal8Bit(ErrorBoxText(std::string("EClientLibraryError: ") + error.what())),
-                    QMessageBox::Ok);
-    box.exec();
+    ShowErrorBox(std::string("EClientLibraryError: ") + error.what(), "Application Error");
     return 1;
   }
-  Modulo = modulo.get();
-  pasaje->BindDataSource();
+  pasaje->BindDataSource(*modulo);
   HandleEvent([&] { modulo->DataModuleCreate(); });
   CloseOnSignals(*pasaje);
 
@@ -53,7 +48,6 @@ int RunPasaje(int argc, char** argv) {
   pasaje->hide();
   HandleEvent([&] { modulo->DataModuleDestroy(); });
   modulo.reset();
-  Modulo = nullptr;
   pasaje.reset();
   return 0;
 }

@@ -191,8 +191,7 @@ int Program(int argc, char** argv) {
   // The order of the program's own start-up.
   TPasaje window;
   TModulo modulo(LoadSettings());
-  Modulo = &modulo;
-  window.BindDataSource();
+  window.BindDataSource(modulo);
   modulo.DataModuleCreate();
   window.show();
   QCoreApplication::processEvents();
@@ -204,7 +203,6 @@ int Program(int argc, char** argv) {
   const long rows = window.Progreso->maximum();
   CheckRows(modulo.Destino, rows);
   modulo.DataModuleDestroy();
-  Modulo = nullptr;
   Report(rows, seconds);
   return 0;
 }

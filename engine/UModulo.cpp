@@ -9,8 +9,6 @@
 
 namespace pasaje {
 
-TModulo* Modulo = nullptr;
-
 TModulo::TModulo(const TSettings& settings) {
   Origen.SetCredentials(settings.origen);
   Destino.SetCredentials(settings.destino);

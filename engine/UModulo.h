@@ -51,7 +51,4 @@ class TModulo {
   std::string statement_;  // reused for every row
 };
 
-// The single data module of the program.
-extern TModulo* Modulo;
-
 }  // namespace pasaje

@@ -67,7 +67,6 @@ class TWindowTest : public QObject {
     if (modulo_) {
       modulo_->DataModuleDestroy();
       modulo_.reset();
-      Modulo = nullptr;
     }
     window_.reset();
     databases_.End();
@@ -175,7 +174,6 @@ class TWindowTest : public QObject {
 
     modulo_->DataModuleDestroy();
     modulo_.reset();
-    Modulo = nullptr;
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 2);
   }
 
@@ -186,8 +184,7 @@ class TWindowTest : public QObject {
     if (!destinationChange.empty()) databases_.RunSql("Distribuir", destinationChange);
     window_ = std::make_unique<TPasaje>();
     modulo_ = std::make_unique<TModulo>(TTestDatabases::EmbeddedSettings());
-    Modulo = modulo_.get();
-    window_->BindDataSource();
+    window_->BindDataSource(*modulo_);
     modulo_->DataModuleCreate();
     window_->show();
   }

@@ -115,7 +115,10 @@ TPasaje::TPasaje() {
   Progreso->setGeometry(91, 174, 373, 26);
 }
 
-void TPasaje::BindDataSource() { Modulo->qOrigen.SetDataLink(&DataSource1); }
+void TPasaje::BindDataSource(TModulo& modulo) {
+  modulo_ = &modulo;
+  modulo_->qOrigen.SetDataLink(&DataSource1);
+}
 
 void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(false);
@@ -127,12 +130,12 @@ void TPasaje::EjecutarClick() {
 
 void TPasaje::ProcesarTabla(const std::string& tabla) {
   Progreso->setMinimum(0);
-  Progreso->setMaximum(Modulo->ContarRegistros(tabla));
+  Progreso->setMaximum(modulo_->ContarRegistros(tabla));
   Tabla->setText(QStringLiteral("Procesando %1 registros de %2")
                      .arg(Progreso->maximum())
                      .arg(QString::fromLatin1(tabla.data(), static_cast<qsizetype>(tabla.size()))));
   Progreso->setValue(0);
-  Modulo->PasarTabla(tabla);
+  modulo_->PasarTabla(tabla);
 }
 
 void TPasaje::DataSource1DataChange() {

@@ -52,6 +52,7 @@ class TBarraProgreso : public QWidget {
   int blocksPainted_ = 0;
 };
 
+class TModulo;
 class TPasaje;
 
 // Links the window to the data module's source query.
@@ -65,13 +66,16 @@ class TDataSource : public TDataLink {
 };
 
 // The transfer window: one button that copies the eleven tables, a label
-// naming the table being copied and a progress bar for its rows.
+// naming the table being copied and a progress bar for its rows. It is made
+// before the data module it works on and receives it once the module is made.
 class TPasaje : public QWidget {
  public:
   TPasaje();
 
-  // Binds DataSource1 to Modulo.qOrigen; the data module must exist.
-  void BindDataSource();
+  // The window works on `modulo` from here on, and DataSource1 is bound to
+  // its qOrigen. Called once, after the module is made and before it attaches;
+  // the module must outlive the window's use of it.
+  void BindDataSource(TModulo& modulo);
 
   void EjecutarClick();
   void ProcesarTabla(const std::string& tabla);
@@ -89,6 +93,7 @@ class TPasaje : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  TModulo* modulo_ = nullptr;
   bool closeRequested_ = false;
 };
 

@@ -17,9 +17,10 @@ std::string ProgramTitle(std::string_view executablePath);
 // sorts after ".".
 std::string ErrorBoxText(std::string_view message);
 
-// The modal error box: the program title as caption, the stop icon, one OK
-// button; the program's other windows are disabled while it is up.
-void ShowErrorBox(std::string_view message);
+// The modal error box: the stop icon, one OK button, and as caption the
+// program title unless another is given; the program's other windows are
+// disabled while it is up.
+void ShowErrorBox(std::string_view message, std::string_view caption = {});
 
 // Shows the error escaping an event handler; the handler's remaining steps
 // are skipped and event processing goes on.

@@ -31,9 +31,9 @@ static QString ToDisplay(std::string_view bytes) {
   return QString::fromLatin1(raw);
 }
 
-void ShowErrorBox(std::string_view message) {
-  QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), ToDisplay(ErrorBoxText(message)),
-                  QMessageBox::Ok);
+void ShowErrorBox(std::string_view message, std::string_view caption) {
+  QMessageBox box(QMessageBox::Critical, caption.empty() ? QCoreApplication::applicationName() : ToDisplay(caption),
+                  ToDisplay(ErrorBoxText(message)), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
