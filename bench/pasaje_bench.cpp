@@ -5,7 +5,7 @@
 //                                           text as sent (STATEMENTS) and an isql-fb
 //                                           script of them (SCRIPT)
 //   pasaje_bench program                    the program: count and copy with the window's ticks
-//   pasaje_bench immediate STATEMENTS       the texts, one execute-immediate call each
+//   pasaje_bench immediate STATEMENTS       the texts, one IAttachment::execute call each
 //   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
 //   pasaje_bench qt-version                 the version of the Qt library it runs with
@@ -248,14 +248,14 @@ int TimeStatements(const std::string& statementsPath, TSend&& send) {
 }
 
 int Immediate(const std::string& statementsPath) {
-  const TFbClient& fb = FbClient();
-  ISC_STATUS_ARRAY status;
+  TStatus status;
   return TimeStatements(statementsPath, [&](TAttachmentHandle& attachment, TTransactionHandle& transaction,
                                             std::string_view sql, int dialect) {
-    fb.isc_dsql_execute_immediate(status, attachment.Handle(), transaction.Handle(),
-                                  static_cast<unsigned short>(sql.size()), sql.data(),
-                                  static_cast<unsigned short>(dialect), nullptr);
-    Check(status);
+    status.Reset();
+    attachment.Interface()->execute(&status, transaction.Interface(), static_cast<unsigned>(sql.size()),
+                                    sql.data(), static_cast<unsigned>(dialect), nullptr, nullptr, nullptr,
+                                    nullptr);
+    status.Check();
   });
 }
 
