@@ -16,12 +16,14 @@
 
 #include <QApplication>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -207,15 +209,51 @@ int Program(int argc, char** argv) {
   return 0;
 }
 
-// The destination connection with the program's attach parameters and the
-// transaction parameters of its destination transaction.
+// The classic calls of (c), which the program itself no longer makes, taken
+// from the client library the program has loaded.
+struct TClassic {
+  decltype(&::fb_get_database_handle) getDatabaseHandle;
+  decltype(&::fb_get_transaction_handle) getTransactionHandle;
+  decltype(&::isc_dsql_allocate_statement) allocate;
+  decltype(&::isc_dsql_prepare) prepare;
+  decltype(&::isc_dsql_execute) execute;
+  decltype(&::isc_dsql_free_statement) free;
+
+  TClassic() {
+    FbClient();
+    const char* configured = std::getenv("PASAJE_FBCLIENT");
+    void* library = dlopen(configured && *configured ? configured : "libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) throw std::runtime_error("the client library is not loaded");
+    Resolve(library, getDatabaseHandle, "fb_get_database_handle");
+    Resolve(library, getTransactionHandle, "fb_get_transaction_handle");
+    Resolve(library, allocate, "isc_dsql_allocate_statement");
+    Resolve(library, prepare, "isc_dsql_prepare");
+    Resolve(library, execute, "isc_dsql_execute");
+    Resolve(library, free, "isc_dsql_free_statement");
+  }
+
+  template <typename T>
+  static void Resolve(void* library, T& function, const char* name) {
+    function = reinterpret_cast<T>(dlsym(library, name));
+    if (!function) throw std::runtime_error(std::string("the client library lacks ") + name);
+  }
+
+  static void Check(const ISC_STATUS* status) {
+    if (status[0] == 1 && status[1] != 0) RaiseStatus(status);
+  }
+};
+
+// The destination with the program's attach parameters: the program's
+// connection, for the row count and the dialect, and an attachment of the
+// benchmark's own for the timed calls.
 struct TDestino {
   TConnection connection{"Distribuir"};
-  TTransaction transaction{connection, kReadCommittedNoWait};
+  TOwned<Firebird::IAttachment> attachment;
 
   TDestino() {
     connection.SetCredentials(LoadSettings().destino);
     connection.Open();
+    attachment = Attach("Distribuir", connection.AttachParameters());
   }
   ~TDestino() {
     try {
@@ -223,6 +261,9 @@ struct TDestino {
     } catch (...) {
     }
   }
+
+  // The transaction parameters of the program's destination transaction.
+  TOwned<Firebird::ITransaction> Start() { return StartTransaction(attachment.get(), kReadCommittedNoWait); }
 };
 
 // Sends every statement text in one destination transaction with `send`, timed from
@@ -231,14 +272,13 @@ template <typename TSend>
 int TimeStatements(const std::string& statementsPath, TSend&& send) {
   const TStatements statements = ReadStatements(statementsPath);
   TDestino destino;
-  TAttachmentHandle& attachment = destino.connection.Attachment();
   const int dialect = destino.connection.Dialect();
 
   const auto start = Clock::now();
-  destino.transaction.StartTransaction();
-  TTransactionHandle& transaction = destino.transaction.Handle();
-  for (size_t i = 0; i < statements.Size(); ++i) send(attachment, transaction, statements.At(i), dialect);
-  destino.transaction.Commit();
+  TOwned<Firebird::ITransaction> transaction = destino.Start();
+  for (size_t i = 0; i < statements.Size(); ++i)
+    send(destino.attachment.get(), transaction.get(), statements.At(i), dialect);
+  EndTransaction(transaction, TEnding::Commit);
   const double seconds = Seconds(start, Clock::now());
 
   const auto rows = static_cast<long>(statements.Size());
@@ -247,25 +287,40 @@ int TimeStatements(const std::string& statementsPath, TSend&& send) {
   return 0;
 }
 
+// The single call the program makes per row.
 int Immediate(const std::string& statementsPath) {
   TStatus status;
-  return TimeStatements(statementsPath, [&](TAttachmentHandle& attachment, TTransactionHandle& transaction,
+  return TimeStatements(statementsPath, [&](Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                                             std::string_view sql, int dialect) {
-    status.Reset();
-    attachment.Interface()->execute(&status, transaction.Interface(), static_cast<unsigned>(sql.size()),
-                                    sql.data(), static_cast<unsigned>(dialect), nullptr, nullptr, nullptr,
-                                    nullptr);
+    attachment->execute(&status, transaction, static_cast<unsigned>(sql.size()), sql.data(),
+                        static_cast<unsigned>(dialect), nullptr, nullptr, nullptr, nullptr);
     status.Check();
   });
 }
 
 int Classic(const std::string& statementsPath) {
-  return TimeStatements(statementsPath, [](TAttachmentHandle& attachment, TTransactionHandle& transaction,
-                                           std::string_view sql, int dialect) {
-    TStatementHandle statement = TStatementHandle::Allocate(attachment);
-    statement.Prepare(transaction, sql, dialect, nullptr);
-    statement.Execute(transaction);
-    statement.Free();
+  const TClassic classic;
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle database = 0;
+  isc_tr_handle handle = 0;
+  return TimeStatements(statementsPath, [&](Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                                            std::string_view sql, int dialect) {
+    if (!database) {  // the same attachment and transaction for every text
+      classic.getDatabaseHandle(status, &database, attachment);
+      TClassic::Check(status);
+      classic.getTransactionHandle(status, &handle, transaction);
+      TClassic::Check(status);
+    }
+    isc_stmt_handle statement = 0;
+    classic.allocate(status, &database, &statement);
+    TClassic::Check(status);
+    classic.prepare(status, &handle, &statement, static_cast<unsigned short>(sql.size()), sql.data(),
+                    static_cast<unsigned short>(dialect), nullptr);
+    TClassic::Check(status);
+    classic.execute(status, &handle, &statement, SQLDA_VERSION1, nullptr);
+    TClassic::Check(status);
+    classic.free(status, &statement, DSQL_drop);
+    TClassic::Check(status);
   });
 }
 
@@ -376,19 +431,19 @@ int Prepared(const std::string& statementsPath) {
   origen.Close();
 
   TDestino destino;
-  Firebird::IAttachment* attachment = destino.connection.Attachment().Interface();
+  Firebird::IAttachment* attachment = destino.attachment.get();
   std::string sql = "update or insert into " + table + " (" + columns + ") values (";
   for (size_t f = 0; f < messages.Kinds().size(); ++f) sql += f ? ", ?" : "?";
   sql += ")";
 
   // A statement outlives the transaction it was prepared in.
   TStatus status;
-  destino.transaction.StartTransaction();
+  TOwned<Firebird::ITransaction> preparing = destino.Start();
   Firebird::IStatement* statement =
-      attachment->prepare(&status, destino.transaction.Handle().Interface(), 0, sql.c_str(),
+      attachment->prepare(&status, preparing.get(), 0, sql.c_str(),
                           static_cast<unsigned>(destino.connection.Dialect()), 0);
   status.Check();
-  destino.transaction.Commit();
+  EndTransaction(preparing, TEnding::Commit);
   Firebird::IMessageMetadata* described = statement->getInputMetadata(&status);
   status.Check();
   // Blobs go as text: the server writes the blob, with no extra call per row.
@@ -409,13 +464,12 @@ int Prepared(const std::string& statementsPath) {
   messages.Build(metadata);
 
   const auto start = Clock::now();
-  destino.transaction.StartTransaction();
-  Firebird::ITransaction* transaction = destino.transaction.Handle().Interface();
+  TOwned<Firebird::ITransaction> transaction = destino.Start();
   for (size_t row = 0; row < messages.Rows(); ++row) {
-    statement->execute(&status, transaction, metadata, messages.Message(row), nullptr, nullptr);
+    statement->execute(&status, transaction.get(), metadata, messages.Message(row), nullptr, nullptr);
     status.Check();
   }
-  destino.transaction.Commit();
+  EndTransaction(transaction, TEnding::Commit);
   const double seconds = Seconds(start, Clock::now());
 
   statement->free(&status);

@@ -4,6 +4,7 @@
 
 #include "db_call_record.h"
 #include "db_error.h"
+#include "db_query.h"
 #include "fb_handles.h"
 
 namespace pasaje {
@@ -24,6 +25,10 @@ void AppendItem(std::vector<unsigned char>& block, unsigned char item, const std
 
 }  // namespace
 
+const std::vector<unsigned char> kSnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_nowait};
+const std::vector<unsigned char> kReadCommittedNoWait = {isc_tpb_version3, isc_tpb_read_committed,
+                                                         isc_tpb_rec_version, isc_tpb_nowait};
+
 TConnection::TConnection(std::string databaseName) : databaseName_(std::move(databaseName)) { FbClient(); }
 
 TConnection::~TConnection() {
@@ -33,8 +38,6 @@ TConnection::~TConnection() {
     // Destroyed while attached: the close is silent.
   }
 }
-
-bool TConnection::Connected() const { return attachment_ && *attachment_; }
 
 std::vector<unsigned char> TConnection::AttachParameters() const {
   std::vector<unsigned char> dpb{isc_dpb_version1};
@@ -47,25 +50,24 @@ std::vector<unsigned char> TConnection::AttachParameters() const {
 void TConnection::Open() {
   if (Connected()) return;
   if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
-  auto attachment = std::make_unique<TAttachmentHandle>(TAttachmentHandle::Attach(databaseName_, AttachParameters()));
-  dialect_ = std::min(SQL_DIALECT_V6, attachment->DatabaseDialect());
+  TOwned<Firebird::IAttachment> attachment = Attach(databaseName_, AttachParameters());
+  dialect_ = std::min(SQL_DIALECT_V6, DatabaseDialect(attachment.get()));
   attachment_ = std::move(attachment);
   RecordCall("attach " + databaseName_);
 }
 
 void TConnection::Close() {
   if (!Connected()) return;
-  for (TSqlObject* object : objects_) object->Unprepare();
+  for (TQuery* query : queries_) query->Unprepare();
   for (TTransaction* transaction : transactions_) transaction->EndQuietly();
-  attachment_->Detach();
-  attachment_.reset();
+  Detach(attachment_);
   RecordCall("detach " + databaseName_);
 }
 
 void TConnection::Register(TTransaction* transaction) { transactions_.push_back(transaction); }
 void TConnection::Unregister(TTransaction* transaction) { Remove(transactions_, transaction); }
-void TConnection::Register(TSqlObject* object) { objects_.push_back(object); }
-void TConnection::Unregister(TSqlObject* object) { Remove(objects_, object); }
+void TConnection::Register(TQuery* query) { queries_.push_back(query); }
+void TConnection::Unregister(TQuery* query) { Remove(queries_, query); }
 
 TTransaction::TTransaction(TConnection& connection, std::vector<unsigned char> parameters)
     : connection_(connection), parameters_(std::move(parameters)) {
@@ -78,34 +80,26 @@ TTransaction::~TTransaction() {
   connection_.Unregister(this);
 }
 
-bool TTransaction::Active() const { return handle_ && *handle_; }
-
 void TTransaction::StartTransaction() {
   if (Active()) throw EDatabaseError("Transaction is active");
   if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
-  handle_ = std::make_unique<TTransactionHandle>(
-      TTransactionHandle::Start(connection_.Attachment(), parameters_));
-  RecordCall("start " + connection_.DatabaseName());
+  handle_ = pasaje::StartTransaction(connection_.Attachment(), parameters_);
+  RecordCall("start " + connection_.databaseName_);
 }
 
 void TTransaction::EnsureActive() {
   if (!Active()) StartTransaction();
 }
 
-void TTransaction::Commit() {
-  if (!Active()) throw EDatabaseError("Transaction is not active");
-  for (TSqlObject* object : objects_) object->CloseCursor();
-  handle_->Commit();
-  handle_.reset();
-  RecordCall("commit " + connection_.DatabaseName());
-}
+void TTransaction::Commit() { End(true); }
 
-void TTransaction::Rollback() {
+void TTransaction::Rollback() { End(false); }
+
+void TTransaction::End(bool commit) {
   if (!Active()) throw EDatabaseError("Transaction is not active");
-  for (TSqlObject* object : objects_) object->CloseCursor();
-  handle_->Rollback();
-  handle_.reset();
-  RecordCall("rollback " + connection_.DatabaseName());
+  for (TQuery* query : queries_) query->Close();
+  EndTransaction(handle_, commit ? TEnding::Commit : TEnding::Rollback);
+  RecordCall((commit ? "commit " : "rollback ") + connection_.databaseName_);
 }
 
 void TTransaction::EndQuietly() noexcept {
@@ -122,7 +116,7 @@ void TTransaction::EndQuietly() noexcept {
   handle_.reset();
 }
 
-void TTransaction::Register(TSqlObject* object) { objects_.push_back(object); }
-void TTransaction::Unregister(TSqlObject* object) { Remove(objects_, object); }
+void TTransaction::Register(TQuery* query) { queries_.push_back(query); }
+void TTransaction::Unregister(TQuery* query) { Remove(queries_, query); }
 
 }  // namespace pasaje

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "fb_owner.h"
+
 namespace pasaje {
 
-class TAttachmentHandle;
-class TTransactionHandle;
 class TTransaction;
+class TQuery;
+class TStatement;
 
 // The credentials of one connection. A non-empty `refusal` says why the
 // connection cannot be opened (no password configured, an unsafe settings
@@ -17,18 +18,6 @@ struct TCredentials {
   std::string user = "SYSDBA";
   std::string password;
   std::string refusal;
-};
-
-// A query or statement on a connection, closed and freed when it closes.
-class TSqlObject {
- public:
-  // Closes any open cursor; raises on failure.
-  virtual void CloseCursor() = 0;
-  // Closes any open cursor and frees the server-side statement; raises on failure.
-  virtual void Unprepare() = 0;
-
- protected:
-  ~TSqlObject() = default;
 };
 
 class TConnection {
@@ -42,29 +31,32 @@ class TConnection {
   void SetCredentials(TCredentials credentials) { credentials_ = std::move(credentials); }
   // Attaches unless already attached.
   void Open();
-  // Frees every statement on it, ends every active transaction on it by
-  // commit (rollback when that fails, never raising), then detaches.
+  // Frees every query's statement on it, ends every active transaction on it
+  // by commit (rollback when that fails, never raising), then detaches.
   void Close();
-  bool Connected() const;
-  const std::string& DatabaseName() const { return databaseName_; }
+  bool Connected() const { return attachment_ != nullptr; }
   // 3, or the database's own dialect when that is lower.
   int Dialect() const { return dialect_; }
   // The parameter block sent with the attach call.
   std::vector<unsigned char> AttachParameters() const;
 
-  TAttachmentHandle& Attachment() { return *attachment_; }
+ private:
+  // The layer's own objects register here, and reach the attachment.
+  friend class TTransaction;
+  friend class TQuery;
+  friend class TStatement;
+  Firebird::IAttachment* Attachment() const { return attachment_.get(); }
   void Register(TTransaction* transaction);
   void Unregister(TTransaction* transaction);
-  void Register(TSqlObject* object);
-  void Unregister(TSqlObject* object);
+  void Register(TQuery* query);
+  void Unregister(TQuery* query);
 
- private:
   std::string databaseName_;
   TCredentials credentials_;
-  std::unique_ptr<TAttachmentHandle> attachment_;
+  TOwned<Firebird::IAttachment> attachment_;
   int dialect_ = 3;
   std::vector<TTransaction*> transactions_;
-  std::vector<TSqlObject*> objects_;
+  std::vector<TQuery*> queries_;
 };
 
 class TTransaction {
@@ -83,24 +75,30 @@ class TTransaction {
   // cursors of its queries first.
   void Commit();
   void Rollback();
-  // Commit, or rollback when the commit fails; never raises.
-  void EndQuietly() noexcept;
-  bool Active() const;
-
-  TConnection& Connection() { return connection_; }
-  TTransactionHandle& Handle() { return *handle_; }
-  void Register(TSqlObject* object);
-  void Unregister(TSqlObject* object);
+  bool Active() const { return handle_ != nullptr; }
 
  private:
+  friend class TConnection;
+  friend class TQuery;
+  friend class TStatement;
+  Firebird::ITransaction* Handle() const { return handle_.get(); }
+  void Register(TQuery* query);
+  void Unregister(TQuery* query);
+  // Commit or rollback, as Commit and Rollback describe.
+  void End(bool commit);
+  // Commit, or rollback when the commit fails; never raises.
+  void EndQuietly() noexcept;
+
   TConnection& connection_;
   std::vector<unsigned char> parameters_;
-  std::unique_ptr<TTransactionHandle> handle_;
-  std::vector<TSqlObject*> objects_;
+  TOwned<Firebird::ITransaction> handle_;
+  std::vector<TQuery*> queries_;
 };
 
-// Transaction parameter blocks.
-inline const std::vector<unsigned char> kSnapshotNoWait = {3, 2, 7};          // concurrency, nowait
-inline const std::vector<unsigned char> kReadCommittedNoWait = {3, 15, 17, 7};  // read_committed, rec_version, nowait
+// Transaction parameter blocks: concurrency (snapshot), nowait; and
+// read_committed, rec_version, nowait. Neither names an access mode, so both
+// are read-write.
+extern const std::vector<unsigned char> kSnapshotNoWait;
+extern const std::vector<unsigned char> kReadCommittedNoWait;
 
 }  // namespace pasaje

@@ -2,14 +2,37 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pasaje {
 
 // Every failure of the database layer: the server's message or the layer's own.
 class EDatabaseError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // The layer's own message: no server code.
+  explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
+  // The server's message with the error codes of its status vector, in order.
+  EDatabaseError(const std::string& message, std::vector<long> codes)
+      : std::runtime_error(message), codes_(std::move(codes)) {}
+
+  // The server's error code (the first one of its status vector, as
+  // isc_sqlcode and GDSCODE see it); 0 for the layer's own messages.
+  long Code() const { return codes_.empty() ? 0 : codes_.front(); }
+  // Every error code of the server's status vector, first to last: the
+  // specific cause (isc_dsql_relation_err) often follows a general one
+  // (isc_dsql_error). Empty for the layer's own messages.
+  const std::vector<long>& Codes() const { return codes_; }
+  bool HasCode(long code) const;
+
+ private:
+  std::vector<long> codes_;
 };
+
+inline bool EDatabaseError::HasCode(long code) const {
+  for (long own : codes_)
+    if (own == code) return true;
+  return false;
+}
 
 // The client library could not be loaded: the program cannot work at all.
 class EClientLibraryError : public std::runtime_error {

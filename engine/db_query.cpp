@@ -10,8 +10,8 @@
 namespace pasaje {
 namespace {
 
-std::optional<FieldKind> KindOf(short sqltype) {
-  switch (sqltype & ~1) {
+std::optional<FieldKind> KindOf(unsigned type) {
+  switch (type & ~1u) {
     case SQL_TEXT: return FieldKind::Char;
     case SQL_VARYING: return FieldKind::VarChar;
     case SQL_SHORT: return FieldKind::SmallInt;
@@ -28,36 +28,26 @@ std::optional<FieldKind> KindOf(short sqltype) {
   }
 }
 
-// Bytes of a column's value in the row buffer.
-size_t StorageSize(const XSQLVAR& var) {
-  switch (var.sqltype & ~1) {
-    case SQL_VARYING: return sizeof(short) + static_cast<unsigned short>(var.sqllen);
-    default: return static_cast<unsigned short>(var.sqllen);
-  }
-}
-
-size_t Align(size_t offset) { return (offset + 7) & ~size_t{7}; }
-
 }  // namespace
 
 struct TQuery::TState {
-  TStatementHandle statement;
-  std::vector<std::max_align_t> sqlda;  // XSQLDA storage
-  std::vector<std::max_align_t> row;    // values and null indicators of the current row
-  std::vector<int> columnOfField;       // XSQLVAR index of each field
-  std::vector<std::string> blobs;       // content of each field's blob in the current row
-  std::vector<char> chunk;              // scratch space for reading blobs
-  TStatus status;                       // reused by the blob reads of every row
-  bool prepared = false;
+  // Where a field's value and null indicator lie in the row message.
+  struct TColumn {
+    unsigned offset;
+    unsigned nullOffset;
+    unsigned length;  // of the value; for VARCHAR the most bytes after the length word
+  };
 
-  XSQLDA* Sqlda() { return reinterpret_cast<XSQLDA*>(sqlda.data()); }
+  TOwned<Firebird::IStatement> statement;
+  TOwned<Firebird::IMessageMetadata> metadata;  // of the row message
+  TOwned<Firebird::IResultSet> cursor;
+  std::vector<std::max_align_t> row;  // the row message: values and null indicators
+  std::vector<TColumn> columns;       // of each field
+  std::vector<std::string> blobs;     // content of each field's blob in the current row
+  std::vector<char> chunk;            // scratch space for reading blobs
+  TStatus status;                     // reused by every call of every row
 
-  void ResizeSqlda(int columns) {
-    const size_t bytes = XSQLDA_LENGTH(columns);
-    sqlda.assign((bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t), std::max_align_t{});
-    Sqlda()->version = SQLDA_VERSION1;
-    Sqlda()->sqln = static_cast<short>(columns);
-  }
+  const char* Row() const { return reinterpret_cast<const char*>(row.data()); }
 };
 
 TQuery::TQuery(TConnection& connection, TTransaction& transaction)
@@ -79,51 +69,51 @@ void TQuery::SetSQL(std::string sql) {
 
 void TQuery::Prepare() {
   TState& s = *state_;
-  s.statement = TStatementHandle::Allocate(connection_.Attachment());
-  s.ResizeSqlda(16);
-  s.statement.Prepare(transaction_.Handle(), sql_, connection_.Dialect(), s.Sqlda());
-  if (s.Sqlda()->sqld > s.Sqlda()->sqln) {
-    s.ResizeSqlda(s.Sqlda()->sqld);
-    s.statement.Describe(s.Sqlda());
-  }
-  XSQLDA& da = *s.Sqlda();
-  size_t offset = 0;
-  std::vector<size_t> dataOffset(da.sqld), nullOffset(da.sqld);
-  for (int i = 0; i < da.sqld; ++i) {
-    XSQLVAR& var = da.sqlvar[i];
-    var.sqltype |= 1;  // always ask for the null indicator
-    dataOffset[i] = offset = Align(offset);
-    offset += StorageSize(var);
-    nullOffset[i] = offset = Align(offset);
-    offset += sizeof(short);
-  }
-  s.row.assign(Align(offset) / sizeof(std::max_align_t) + 1, std::max_align_t{});
-  char* base = reinterpret_cast<char*>(s.row.data());
-  fields_.clear();
-  s.columnOfField.clear();
-  for (int i = 0; i < da.sqld; ++i) {
-    XSQLVAR& var = da.sqlvar[i];
-    var.sqldata = base + dataOffset[i];
-    var.sqlind = reinterpret_cast<short*>(base + nullOffset[i]);
-    const auto kind = KindOf(var.sqltype);
+  TStatus& status = s.status;
+  TOwned<Firebird::IStatement> statement(connection_.Attachment()->prepare(
+      &status, transaction_.Handle(), static_cast<unsigned>(sql_.size()), sql_.data(),
+      static_cast<unsigned>(connection_.Dialect()), Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  status.Check();
+  TOwned<Firebird::IMessageMetadata> metadata(statement->getOutputMetadata(&status));
+  status.Check();
+  const unsigned count = metadata->getCount(&status);
+  status.Check();
+  const unsigned rowLength = metadata->getMessageLength(&status);
+  status.Check();
+
+  std::vector<TField> fields;
+  std::vector<TState::TColumn> columns;
+  for (unsigned i = 0; i < count; ++i) {
+    const auto kind = KindOf(metadata->getType(&status, i));
+    status.Check();
     if (!kind) continue;
     TField field;
-    field.name.assign(var.aliasname, static_cast<size_t>(var.aliasname_length));
+    field.name = metadata->getAlias(&status, i);
     field.value.kind = *kind;
-    field.value.scale = var.sqlscale;
-    fields_.push_back(std::move(field));
-    s.columnOfField.push_back(i);
+    field.value.scale = metadata->getScale(&status, i);
+    const TState::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
+                                    metadata->getLength(&status, i)};
+    status.Check();
+    fields.push_back(std::move(field));
+    columns.push_back(column);
   }
-  s.blobs.assign(fields_.size(), std::string());
-  s.prepared = true;
+
+  s.statement = std::move(statement);
+  s.metadata = std::move(metadata);
+  s.row.assign(rowLength / sizeof(std::max_align_t) + 1, std::max_align_t{});
+  s.columns = std::move(columns);
+  s.blobs.assign(fields.size(), std::string());
+  fields_ = std::move(fields);
 }
 
 void TQuery::Open() {
   if (active_) return;
   connection_.Open();
   transaction_.EnsureActive();
-  if (!state_->prepared) Prepare();
-  state_->statement.Execute(transaction_.Handle());
+  TState& s = *state_;
+  if (!s.statement) Prepare();
+  s.cursor.reset(s.statement->openCursor(&s.status, transaction_.Handle(), nullptr, nullptr, s.metadata.get(), 0));
+  s.status.Check();
   active_ = true;
   eof_ = !FetchRow();
   Notify();
@@ -137,12 +127,16 @@ void TQuery::Next() {
 
 bool TQuery::FetchRow() {
   TState& s = *state_;
-  XSQLDA* da = s.Sqlda();
-  if (!s.statement.Fetch(da)) return false;
+  if (s.cursor->fetchNext(&s.status, s.row.data()) == Firebird::IStatus::RESULT_NO_DATA) return false;
+  s.status.Check();
+  const char* row = s.Row();
   for (size_t f = 0; f < fields_.size(); ++f) {
-    const XSQLVAR& var = da->sqlvar[s.columnOfField[f]];
+    const TState::TColumn& column = s.columns[f];
+    const char* data = row + column.offset;
     FieldData& value = fields_[f].value;
-    value.isNull = *var.sqlind < 0;
+    short null;
+    std::memcpy(&null, row + column.nullOffset, sizeof null);
+    value.isNull = null != 0;
     if (value.isNull) {
       value.bytes = {};
       continue;
@@ -150,45 +144,44 @@ bool TQuery::FetchRow() {
     switch (value.kind) {
       case FieldKind::VarChar: {
         unsigned short length;
-        std::memcpy(&length, var.sqldata, sizeof length);
-        if (length > static_cast<unsigned short>(var.sqllen))
+        std::memcpy(&length, data, sizeof length);
+        if (length > column.length)
           throw EDatabaseError("Size Mismatch - Field " + fields_[f].name + " size is too small for data");
-        value.bytes = {var.sqldata + sizeof length, length};
+        value.bytes = {data + sizeof length, length};
         break;
       }
       case FieldKind::Blob: {
         ISC_QUAD id;
-        std::memcpy(&id, var.sqldata, sizeof id);
-        TBlobHandle blob = TBlobHandle::Open(connection_.Attachment(), transaction_.Handle(), id, s.status);
-        blob.ReadAll(s.blobs[f], s.chunk, s.status);
-        blob.Close(s.status);
+        std::memcpy(&id, data, sizeof id);
+        ReadBlob(connection_.Attachment(), transaction_.Handle(), id, s.blobs[f], s.chunk, s.status);
         value.bytes = s.blobs[f];
         break;
       }
       default:
-        value.bytes = {var.sqldata, static_cast<unsigned short>(var.sqllen)};
+        value.bytes = {data, column.length};
         break;
     }
   }
   return true;
 }
 
-void TQuery::CloseCursor() {
+void TQuery::Close() {
   if (!active_) return;
   active_ = false;
   eof_ = true;
-  state_->statement.CloseCursor();
+  // Closed or not, the cursor is done with: when the close fails, its owner here ends it quietly.
+  TOwned<Firebird::IResultSet> cursor = std::move(state_->cursor);
+  End(cursor, state_->status, [](auto* object, Firebird::CheckStatusWrapper* status) { object->close(status); });
 }
 
-void TQuery::Close() { CloseCursor(); }
-
 void TQuery::Unprepare() {
-  CloseCursor();
-  if (state_->prepared) {
-    state_->prepared = false;
-    fields_.clear();
-    state_->statement.Free();
-  }
+  Close();
+  TState& s = *state_;
+  if (!s.statement) return;
+  fields_.clear();
+  s.metadata.reset();
+  TOwned<Firebird::IStatement> statement = std::move(s.statement);
+  End(statement, s.status, [](auto* object, Firebird::CheckStatusWrapper* status) { object->free(status); });
 }
 
 const TField* TQuery::FindField(std::string_view name) const {

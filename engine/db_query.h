@@ -19,7 +19,7 @@ struct TField {
 };
 
 // A read query on a connection, in a transaction.
-class TQuery : public TSqlObject {
+class TQuery {
  public:
   TQuery(TConnection& connection, TTransaction& transaction);
   ~TQuery();
@@ -28,13 +28,13 @@ class TQuery : public TSqlObject {
 
   // Closes the query and frees its server statement when the text changes.
   void SetSQL(std::string sql);
-  const std::string& SQL() const { return sql_; }
   // Attaches the connection and starts the transaction when needed, then
   // prepares, opens and fetches the first row.
   void Open();
   void Next();
   bool Eof() const { return eof_; }
   bool Active() const { return active_; }
+  // Closes the open cursor; raises on failure.
   void Close();
 
   // The columns with a text form, in result order.
@@ -44,13 +44,13 @@ class TQuery : public TSqlObject {
   int Dialect() const { return connection_.Dialect(); }
 
   void SetDataLink(TDataLink* link) { dataLink_ = link; }
-  TDataLink* DataLink() const { return dataLink_; }
-
-  void CloseCursor() override;
-  void Unprepare() override;
 
  private:
+  friend class TConnection;
+  friend class TTransaction;
   struct TState;
+  // Closes the cursor and frees the server-side statement; raises on failure.
+  void Unprepare();
   void Prepare();
   bool FetchRow();
   void Notify() {

@@ -6,15 +6,9 @@
 namespace pasaje {
 
 TStatement::TStatement(TConnection& connection, TTransaction& transaction)
-    : connection_(connection), transaction_(transaction) {
-  connection_.Register(this);
-  transaction_.Register(this);
-}
+    : connection_(connection), transaction_(transaction), status_(std::make_unique<TStatus>()) {}
 
-TStatement::~TStatement() {
-  transaction_.Unregister(this);
-  connection_.Unregister(this);
-}
+TStatement::~TStatement() = default;
 
 void TStatement::SetSQL(std::string_view sql) {
   // Reuses the buffer: no allocation per row once it is large enough.
@@ -25,7 +19,7 @@ void TStatement::SetSQL(std::string_view sql) {
 void TStatement::ExecQuery() {
   if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
   if (!transaction_.Active()) throw EDatabaseError("Transaction is not active");
-  ExecuteImmediate(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect());
+  Execute(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), *status_);
 }
 
 }  // namespace pasaje

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -7,9 +8,11 @@
 
 namespace pasaje {
 
+class TStatus;
+
 // A statement on a connection that returns no rows. It never starts its
 // transaction by itself.
-class TStatement : public TSqlObject {
+class TStatement {
  public:
   TStatement(TConnection& connection, TTransaction& transaction);
   ~TStatement();
@@ -20,17 +23,17 @@ class TStatement : public TSqlObject {
   // The text as sent: the statement followed by CR LF.
   const std::string& SentText() const { return text_; }
   // Prepares and executes the statement in one call with the connection's
-  // dialect. Needs an attached connection and an active transaction.
+  // dialect, whatever its length. Needs an attached connection and an active
+  // transaction.
   void ExecQuery();
+  // Nothing stays open on the server between executions.
   void Close() {}
-
-  void CloseCursor() override {}
-  void Unprepare() override {}
 
  private:
   TConnection& connection_;
   TTransaction& transaction_;
   std::string text_;
+  std::unique_ptr<TStatus> status_;  // reused by every execution
 };
 
 }  // namespace pasaje

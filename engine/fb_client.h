@@ -9,22 +9,8 @@
 
 namespace pasaje {
 
-#define PASAJE_FB_FUNCTIONS(X)    \
-  X(isc_dsql_allocate_statement)  \
-  X(isc_dsql_prepare)             \
-  X(isc_dsql_describe)            \
-  X(isc_dsql_execute)             \
-  X(isc_dsql_execute_immediate)   \
-  X(isc_dsql_fetch)               \
-  X(isc_dsql_free_statement)      \
-  X(isc_dsql_sql_info)            \
-  X(isc_database_info)            \
-  X(isc_open_blob2)               \
-  X(isc_get_segment)              \
-  X(isc_close_blob)               \
-  X(fb_interpret)                 \
-  X(fb_get_database_handle)       \
-  X(fb_get_transaction_handle)
+// The classic functions still used: only the message text of a status vector.
+#define PASAJE_FB_FUNCTIONS(X) X(fb_interpret)
 
 struct TFbClient {
 #define PASAJE_FB_POINTER(name) decltype(&::name) name = nullptr;

@@ -1,10 +1,14 @@
 #include "fb_status.h"
 
+#include <string>
+#include <vector>
+
 #include "db_error.h"
 
 namespace pasaje {
 
-std::string StatusMessage(const ISC_STATUS* status) {
+void RaiseStatus(const ISC_STATUS* status) {
+  // All of it is copied here, before the status is cleared for another call.
   std::string message;
   char line[1024];
   const ISC_STATUS* cursor = status;
@@ -13,10 +17,16 @@ std::string StatusMessage(const ISC_STATUS* status) {
     message += line;
   }
   if (!message.empty() && message.back() == '.') message.pop_back();
-  return message;
-}
 
-void RaiseStatus(const ISC_STATUS* status) { throw EDatabaseError(StatusMessage(status)); }
+  std::vector<long> codes;
+  for (const ISC_STATUS* item = status; *item != isc_arg_end;) {
+    const ISC_STATUS kind = item[0];
+    if (kind == isc_arg_gds) codes.push_back(static_cast<long>(item[1]));
+    // A counted string takes a length and a pointer; every other argument one value.
+    item += kind == isc_arg_cstring ? 3 : 2;
+  }
+  throw EDatabaseError(message, std::move(codes));
+}
 
 TStatus::TStatus() : status_(FbClient().master->getStatus()), wrapper_(status_) {}
 

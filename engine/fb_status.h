@@ -1,25 +1,16 @@
 #pragma once
 
-#include <string>
-
 #include "fb_client.h"
 
 namespace pasaje {
 
-// The message of a status vector: every line the client library gives for
-// it, joined by CR LF, with one final "." removed.
-std::string StatusMessage(const ISC_STATUS* status);
-
-// The one way a failed client call becomes an error.
+// The one way a failed client call becomes an error: the message is every
+// line the client library gives for the status vector, joined by CR LF, with
+// one final "." removed; the error keeps the vector's error codes.
 [[noreturn]] void RaiseStatus(const ISC_STATUS* status);
 
-inline bool Failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
-
-inline void Check(const ISC_STATUS* status) {
-  if (Failed(status)) RaiseStatus(status);
-}
-
-// A status object for the client's object interface, raising like Check.
+// A status object for the client's object interface. One status serves many
+// calls: every call clears it first.
 class TStatus {
  public:
   TStatus();
@@ -28,8 +19,6 @@ class TStatus {
   TStatus& operator=(const TStatus&) = delete;
 
   Firebird::CheckStatusWrapper* operator&() { return &wrapper_; }
-  // Clears the outcome of an earlier call, so that one status serves many.
-  void Reset() { wrapper_.init(); }
   bool Failed() const { return (wrapper_.getState() & Firebird::IStatus::STATE_ERRORS) != 0; }
   void Check() {
     if (Failed()) RaiseStatus(wrapper_.getErrors());

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "value_text.h"
+#include "server_double.h"
 
 namespace pasaje {
 namespace {
@@ -21,8 +21,8 @@ constexpr std::array<double, 32> kLowerPowers = {
     1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21,
     1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31};
 
-// Largest scale magnitude the server accepts (DBL_MAX_10_EXP).
-constexpr int kMaxScale = 308;
+// Largest power of ten the server scales a double by (DBL_MAX_10_EXP).
+constexpr int kMaxDecimalExponent = 308;
 // The server gives up on an exponent of this many or more while reading it.
 constexpr int kExponentLimit = (1 << 14) / 5;
 // Longest digit string tried where no text of 17 digits reads back exactly.
@@ -193,7 +193,7 @@ bool DigitsAccumulatingTo(double accumulated, int count, bool lastNonZero, char*
 // gives.
 bool SearchByAccumulation(double value, int count, int exponent, TCandidate& best) {
   const int scale = count - 1 - exponent;
-  if (scale > kMaxScale || scale < -kMaxScale) return false;
+  if (scale > kMaxDecimalExponent || scale < -kMaxDecimalExponent) return false;
   if (exponent >= -4 && exponent < 15 && scale < 0) return false;
   const auto scaled = [scale](double accumulated) {
     if (scale > 0) return accumulated / ServerPowerOfTen(scale);
@@ -282,7 +282,7 @@ bool ServerReadsDouble(std::string_view text, double& value) {
     scale += expSign == -1 ? exponent : -exponent;
   }
 
-  if (scale > kMaxScale || scale < -kMaxScale) return false;
+  if (scale > kMaxDecimalExponent || scale < -kMaxDecimalExponent) return false;
   if (scale > 0) {
     result /= ServerPowerOfTen(static_cast<int>(scale));
   } else if (scale < 0) {

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "server_double.h"
+
 namespace pasaje {
 namespace {
 
 // Firebird keeps scales in a signed 16-bit field.
-constexpr int kMinScale = -32768;
-constexpr int kMaxScale = 32767;
+constexpr int kMinFieldScale = -32768;
+constexpr int kMaxFieldScale = 32767;
 
 template <typename T>
 T ReadNative(const FieldData& value) {
@@ -187,7 +189,7 @@ bool IsText(FieldKind kind) {
 
 void AppendValueText(std::string& out, const FieldData& value, int dialect) {
   if (value.isNull) return;
-  if (value.scale < kMinScale || value.scale > kMaxScale) {
+  if (value.scale < kMinFieldScale || value.scale > kMaxFieldScale) {
     throw std::invalid_argument("scale " + std::to_string(value.scale) + " out of range");
   }
   switch (value.kind) {

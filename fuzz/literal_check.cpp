@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "server_double.h"
 #include "value_text.h"
 
 namespace pasaje::fuzz {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ibase.h>
 
 #include <cstring>
 #include <string>
@@ -19,14 +20,16 @@ TCredentials Embedded() {
   return credentials;
 }
 
-std::string ErrorOf(const std::function<void()>& action) {
+EDatabaseError Caught(const std::function<void()>& action) {
   try {
     action();
   } catch (const EDatabaseError& error) {
-    return error.what();
+    return error;
   }
-  return "no error";
+  return EDatabaseError("no error");
 }
+
+std::string ErrorOf(const std::function<void()>& action) { return Caught(action).what(); }
 
 int64_t CountRows(TConnection& connection, const std::string& table) {
   TTransaction transaction(connection, kSnapshotNoWait);
@@ -65,6 +68,7 @@ TEST_F(TDatabaseLayerTest, LayerMessagesForTransactionsAndClosedConnections) {
   connection.Open();
   EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }), "Transaction is not active");
   EXPECT_EQ(ErrorOf([&] { transaction.Commit(); }), "Transaction is not active");
+  EXPECT_EQ(Caught([&] { transaction.Commit(); }).Code(), 0);
   transaction.StartTransaction();
   EXPECT_EQ(ErrorOf([&] { transaction.StartTransaction(); }), "Transaction is active");
   transaction.EnsureActive();
@@ -76,7 +80,9 @@ TEST_F(TDatabaseLayerTest, LayerMessagesForTransactionsAndClosedConnections) {
 TEST_F(TDatabaseLayerTest, ServerMessageLinesJoinedByCrLfWithoutFinalPeriod) {
   TConnection connection("NoSuchAlias");
   connection.SetCredentials(Embedded());
-  const std::string message = ErrorOf([&] { connection.Open(); });
+  const EDatabaseError attachError = Caught([&] { connection.Open(); });
+  const std::string message = attachError.what();
+  EXPECT_NE(attachError.Code(), 0);
   EXPECT_NE(message.find("NoSuchAlias"), std::string::npos) << message;
   EXPECT_NE(message.find("\r\n"), std::string::npos) << message;
   EXPECT_EQ(message.find("\n\n"), std::string::npos) << message;
@@ -91,8 +97,14 @@ TEST_F(TDatabaseLayerTest, ServerMessageLinesJoinedByCrLfWithoutFinalPeriod) {
   transaction.StartTransaction();
   TStatement statement(destination, transaction);
   statement.SetSQL("insert into Missing values (1)");
-  EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }),
-            "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nMISSING\r\nAt line 1, column 13");
+  const EDatabaseError unknown = Caught([&] { statement.ExecQuery(); });
+  EXPECT_STREQ(unknown.what(),
+               "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nMISSING\r\nAt line 1, column 13");
+  // The first code is the general one; the cause follows it.
+  EXPECT_EQ(unknown.Code(), isc_dsql_error);
+  EXPECT_EQ(unknown.Codes(), (std::vector<long>{isc_dsql_error, isc_sqlerr, isc_dsql_relation_err, isc_random,
+                                                isc_dsql_line_col_error}));
+  EXPECT_TRUE(unknown.HasCode(isc_dsql_relation_err));
 }
 
 TEST_F(TDatabaseLayerTest, RefusalIsRaisedInsteadOfAttaching) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UModulo.h"
+#include "server_double.h"
 #include "support/firebird_fixture.h"
 #include "value_text.h"
 

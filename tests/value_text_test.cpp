@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "server_double.h"
 #include "value_text.h"
 
 namespace pasaje {
