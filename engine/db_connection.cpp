@@ -50,10 +50,11 @@ std::vector<unsigned char> TConnection::AttachParameters() const {
 void TConnection::Open() {
   if (Connected()) return;
   if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
-  TOwned<Firebird::IAttachment> attachment = Attach(databaseName_, AttachParameters());
+  const std::string name = AttachName(databaseName_, credentials_.server);
+  TOwned<Firebird::IAttachment> attachment = Attach(name, AttachParameters());
   dialect_ = std::min(SQL_DIALECT_V6, DatabaseDialect(attachment.get()));
   attachment_ = std::move(attachment);
-  RecordCall("attach " + databaseName_);
+  RecordCall("attach " + name);
 }
 
 void TConnection::Close() {

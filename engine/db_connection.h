@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fb_owner.h"
+#include "server_setting.h"
 
 namespace pasaje {
 
@@ -11,13 +13,15 @@ class TTransaction;
 class TQuery;
 class TStatement;
 
-// The credentials of one connection. A non-empty `refusal` says why the
+// The credentials of one connection, and the server holding its database
+// when it is not reached by its bare name. A non-empty `refusal` says why the
 // connection cannot be opened (no password configured, an unsafe settings
 // file); opening it then raises that text.
 struct TCredentials {
   std::string user = "SYSDBA";
   std::string password;
   std::string refusal;
+  std::optional<TServerSetting> server;
 };
 
 class TConnection {

@@ -84,6 +84,14 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
   };
 
   TCredentials credentials;
+  // A server set but empty is kept, so that opening refuses it instead of going to the bare name.
+  const std::string serverVariable = "PASAJE_" + role + "_SERVER";
+  if (auto server = environment(serverVariable.c_str()))
+    credentials.server = TServerSetting{*server, serverVariable};
+  else if (auto s = file.ini.find(section); s != file.ini.end())
+    if (auto k = s->second.find("server"); k != s->second.end())
+      credentials.server = TServerSetting{k->second, "the key server in section [" + section + "] of " + file.path};
+
   auto password = fromEnvironment(passwordVariable, "ISC_PASSWORD");
   auto user = fromEnvironment(userVariable, "ISC_USER");
   if (!password && !file.refusal.empty()) {

@@ -16,7 +16,9 @@ struct TSettings {
 // Reads the credentials of both connections. For each of user and password:
 // PASAJE_ORIGEN_* / PASAJE_DESTINO_*, else ISC_USER / ISC_PASSWORD, else the
 // key in section [Origen] / [Destino] of $XDG_CONFIG_HOME/pasaje/pasaje.conf
-// (~/.config/pasaje/pasaje.conf), else "SYSDBA" for the user. A connection
+// (~/.config/pasaje/pasaje.conf), else "SYSDBA" for the user. The server of
+// each connection: PASAJE_ORIGEN_SERVER / PASAJE_DESTINO_SERVER, else the key
+// server in the file's section, else none (the bare name). A connection
 // left without a password, or one that would need a settings file readable
 // by group or others, carries a refusal naming what to fix.
 using TEnvironment = std::function<std::optional<std::string>(const char* name)>;

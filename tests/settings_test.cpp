@@ -85,5 +85,33 @@ TEST_F(TSettingsTest, FileReadableByOthersIsRefusedWithoutShowingItsPassword) {
   EXPECT_FALSE(settings.destino.refusal.empty());
 }
 
+TEST_F(TSettingsTest, ServerPerConnectionFromTheEnvironmentThenTheFile) {
+  WriteFile("[Origen]\npassword=x\nserver = oficina/3051\n[Destino]\npassword=x\n", 0600);
+  TSettings settings = Load();
+  ASSERT_TRUE(settings.origen.server);
+  EXPECT_EQ(settings.origen.server->value, "oficina/3051");
+  EXPECT_EQ(settings.origen.server->setting,
+            "the key server in section [Origen] of " + config_ + "/pasaje/pasaje.conf");
+  EXPECT_FALSE(settings.destino.server);
+
+  variables_["PASAJE_ORIGEN_SERVER"] = "[2001:db8::20]/gds_db";
+  variables_["PASAJE_DESTINO_SERVER"] = "deposito";
+  settings = Load();
+  EXPECT_EQ(settings.origen.server->value, "[2001:db8::20]/gds_db");
+  EXPECT_EQ(settings.origen.server->setting, "PASAJE_ORIGEN_SERVER");
+  EXPECT_EQ(settings.destino.server->value, "deposito");
+
+  // Set but empty stays set, for the connection to refuse; it never falls back to the bare name.
+  variables_["PASAJE_ORIGEN_SERVER"] = "";
+  variables_.erase("PASAJE_DESTINO_SERVER");
+  WriteFile("[Origen]\npassword=x\nserver = oficina\n[Destino]\npassword=x\nserver=\n", 0600);
+  settings = Load();
+  ASSERT_TRUE(settings.origen.server);
+  EXPECT_EQ(settings.origen.server->value, "");
+  EXPECT_EQ(settings.origen.server->setting, "PASAJE_ORIGEN_SERVER");
+  ASSERT_TRUE(settings.destino.server);
+  EXPECT_EQ(settings.destino.server->value, "");
+}
+
 }  // namespace
 }  // namespace pasaje

@@ -1,0 +1,201 @@
+// Databases on a server named by the settings: a private server on 127.0.0.1 reached
+// through a client root that offers only the remote provider, and server values that
+// are refused before anything is attached.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "UPasaje.h"
+#include "db_call_record.h"
+#include "support/firebird_fixture.h"
+#include "support/program_driver.h"
+#include "support/raw_rows.h"
+#include "support/server_fixture.h"
+#include "support/test_databases.h"
+
+namespace pasaje::test {
+namespace {
+
+// A port on 127.0.0.1 that is bound but never listened on, so nothing answers there
+// (a connection is refused at once) and no other process can take it meanwhile.
+class TSilentPort {
+ public:
+  TSilentPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ADD_FAILURE() << "no port on 127.0.0.1";
+    port_ = ntohs(address.sin_port);
+  }
+  ~TSilentPort() { close(socket_); }
+  TSilentPort(const TSilentPort&) = delete;
+  TSilentPort& operator=(const TSilentPort&) = delete;
+  std::string Port() const { return std::to_string(port_); }
+
+ private:
+  int socket_;
+  unsigned port_ = 0;
+};
+
+class TRemoteServerTest : public TServerTest {
+ protected:
+  void SetUp() override {
+    TServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    setenv("FIREBIRD", (dir_ + "/remote").c_str(), 1);
+    setenv("PASAJE_ORIGEN_SERVER", ("127.0.0.1/" + port_).c_str(), 1);
+    setenv("PASAJE_DESTINO_SERVER", ("localhost/" + port_).c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("PASAJE_ORIGEN_SERVER");
+    unsetenv("PASAJE_DESTINO_SERVER");
+    TServerTest::TearDown();
+  }
+
+  TSettings RemoteSettings() const {
+    TSettings settings = ServerSettings();
+    settings.origen.server = TServerSetting{"127.0.0.1/" + port_, "PASAJE_ORIGEN_SERVER"};
+    settings.destino.server = TServerSetting{"localhost/" + port_, "PASAJE_DESTINO_SERVER"};
+    return settings;
+  }
+};
+
+TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
+  // The awkward values too: NULLs, apostrophes, the type extremes, binary pictures.
+  setenv("ISC_PASSWORD", password_.c_str(), 1);
+  const std::string awkward = RunCommand("isql-fb -q -b -ch UTF8 -user SYSDBA -i " + SourceDir() +
+                                         "/scripts/sql/demo-rows.sql " + Remote("Distribuidora"));
+  unsetenv("ISC_PASSWORD");
+  ASSERT_EQ(awkward.find("SQLSTATE"), std::string::npos) << awkward;
+
+  // Through this root a bare name reaches nothing: the copy below can only have gone to the server.
+  unsetenv("PASAJE_ORIGEN_SERVER");
+  unsetenv("PASAJE_DESTINO_SERVER");
+  const TProgramRun bare = RunProgram();
+  ASSERT_EQ(bare.boxes.size(), 1u);
+  EXPECT_NE(bare.boxes[0].text.find("unavailable database"), std::string::npos) << bare.boxes[0].text;
+  setenv("PASAJE_ORIGEN_SERVER", ("127.0.0.1/" + port_).c_str(), 1);
+  setenv("PASAJE_DESTINO_SERVER", ("localhost/" + port_).c_str(), 1);
+
+  const auto callsBefore = static_cast<long>(RecordedCalls().size());
+  const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
+                                     [](TPasaje& window) {
+                                       if (window.Ejecutar->isEnabled()) window.close();
+                                     });
+  ASSERT_TRUE(run.boxes.empty()) << run.boxes[0].text;
+  EXPECT_EQ(run.exitCode, 0);
+  const auto calls = RecordedCalls();
+  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "attach 127.0.0.1/" + port_ + ":Distribuidora"),
+            calls.end());
+  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "attach localhost/" + port_ + ":Distribuir"),
+            calls.end());
+
+  TRawReader reader(RemoteSettings());
+  for (const char* table : kTablas) {
+    const auto source = reader.Source(table);
+    EXPECT_FALSE(source.empty()) << table;
+    EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
+  }
+}
+
+TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxEach) {
+  const TSilentPort silent;
+  const std::string wrong = RandomPassword("wrong-");
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    const char* shown;
+    const char* connection;
+  } cases[] = {
+      {"destination server that does not answer",
+       [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + silent.Port()).c_str(), 1); },
+       "Unable to complete network request to host \"127.0.0.1\"", "Distribuir"},
+      {"source login refused", [&] { setenv("PASAJE_ORIGEN_PASSWORD", wrong.c_str(), 1); },
+       "Your user name and password are not defined", "Distribuidora"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("PASAJE_DESTINO_SERVER", ("localhost/" + port_).c_str(), 1);
+    setenv("PASAJE_ORIGEN_PASSWORD", password_.c_str(), 1);
+    c.arrange();
+    const auto callsBefore = static_cast<long>(RecordedCalls().size());
+    const TProgramRun run = RunProgram();
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_NE(run.boxes[0].text.find(c.shown), std::string::npos) << run.boxes[0].text;
+    EXPECT_FALSE(run.boxes[0].windowVisible);
+    EXPECT_TRUE(run.windowShown);
+    EXPECT_EQ(run.exitCode, 0);
+    for (const std::string& secret : {password_, wrong})
+      EXPECT_EQ(run.boxes[0].text.find(secret), std::string::npos) << run.boxes[0].text;
+    const auto calls = RecordedCalls();
+    EXPECT_EQ(std::find_if(calls.begin() + callsBefore, calls.end(),
+                           [&](const std::string& call) { return call.ends_with(c.connection); }),
+              calls.end());
+  }
+}
+
+// Refused before the attach call: no server and no database is needed.
+class TServerSettingRefusalTest : public TProgramTest {};
+
+TEST_F(TServerSettingRefusalTest, ValueOutsideTheSyntaxShowsABoxNamingTheSetting) {
+  CreateDatabase("Distribuidora");
+  CreateDatabase("Distribuir");
+  const std::string file = Folder() + "/pasaje/pasaje.conf";
+  std::filesystem::create_directories(Folder() + "/pasaje");
+  setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
+  const char* const refused[] = {"", "/srv/firebird/distribuidora.fdb", "a:b", "oficina central", "oficina/65536",
+                                 "[::1/3050"};
+  const auto attachesDuring = [](const std::function<void()>& body) {
+    const auto before = static_cast<long>(RecordedCalls().size());
+    body();
+    const auto calls = RecordedCalls();
+    std::vector<std::string> attaches;
+    std::copy_if(calls.begin() + before, calls.end(), std::back_inserter(attaches),
+                 [](const std::string& call) { return call.starts_with("attach "); });
+    return attaches;
+  };
+  for (const std::string value : refused) {
+    SCOPED_TRACE(value);
+    // The source's server from the environment: refused before anything is attached.
+    setenv("PASAJE_ORIGEN_SERVER", value.c_str(), 1);
+    TProgramRun run;
+    EXPECT_TRUE(attachesDuring([&] { run = RunProgram(); }).empty());
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_NE(run.boxes[0].text.find("PASAJE_ORIGEN_SERVER, \"" + value + "\""), std::string::npos)
+        << run.boxes[0].text;
+    EXPECT_FALSE(run.boxes[0].windowVisible);
+    EXPECT_TRUE(run.windowShown);
+    EXPECT_EQ(run.exitCode, 0);
+
+    // The destination's from the settings file, after the source attached by its bare name.
+    unsetenv("PASAJE_ORIGEN_SERVER");
+    std::ofstream(file) << "[Destino]\nserver = " << value << "\n";
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(attachesDuring([&] { run = RunProgram(); }), std::vector<std::string>{"attach Distribuidora"});
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_NE(run.boxes[0].text.find("the key server in section [Destino] of " + file), std::string::npos)
+        << run.boxes[0].text;
+    EXPECT_TRUE(run.windowShown);
+    std::filesystem::remove(file);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace pasaje::test
