@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "column_name.h"
 #include "db_error.h"
 #include "value_text.h"
 
@@ -78,7 +79,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
   for (const TField& field : qOrigen.Fields()) {
     if (computed.count(field.name)) continue;
     writable.push_back(&field);
-    columnList += field.name;
+    AppendColumnName(columnList, field.name, Destino.Dialect());
     columnList += ", ";
   }
   if (writable.empty()) throw EDatabaseError("Table " + tabla + " has no column that can be copied");

@@ -93,6 +93,35 @@ TEST_F(TModuloTest, ComputedColumnsAndColumnsWithoutTextFormAreLeftOut) {
   EXPECT_EQ(recorder_->sent.back(), recorder_->sent[1]);
 }
 
+TEST_F(TModuloTest, ColumnsWhoseNamesNeedQuotesCopyValueForValue) {
+  // A lower-case "codigo" beside CODIGO, and a computed "total" beside a
+  // stored TOTAL: names match only exactly as they are written.
+  const char* schema =
+      "create table Nivel2 (CODIGO integer not null primary key, \"codigo\" varchar(10),"
+      " \"Precio Unit\" numeric(15,2), \"select\" varchar(20), \"A\"\"B\" integer,"
+      " \"A\xD1O\" smallint, TOTAL numeric(15,2), \"total\" computed by (\"Precio Unit\" * 2),"
+      " \"con iva\" computed by (\"Precio Unit\" * 1.21));\n";
+  CreateDatabase("Distribuidora", std::string(schema) +
+                                      "insert into Nivel2 (CODIGO, \"codigo\", \"Precio Unit\", \"select\","
+                                      " \"A\"\"B\", \"A\xD1O\", TOTAL) values (1, 'uno', 12.5, 'O''Brien', 7, 2024, 3);\n"
+                                      "insert into Nivel2 (CODIGO, \"codigo\") values (2, 'dos');\ncommit;\n");
+  CreateDatabase("Distribuir", schema);
+  Open();
+
+  modulo_->PasarTabla("Nivel2");
+  ASSERT_EQ(recorder_->sent.size(), 3u);
+  EXPECT_EQ(recorder_->sent[1],
+            "update or insert into Nivel2 (CODIGO, \"codigo\", \"Precio Unit\", \"select\", \"A\"\"B\", \"A\xD1O\","
+            " TOTAL) values ('1', 'uno', '12.5', 'O''Brien', '7', '2024', '3');\r\n");
+  TRawReader reader(EmbeddedSettings());
+  const auto copied = reader.Destination("Nivel2");
+  EXPECT_EQ(FirstDifference(reader.Source("Nivel2"), copied), "");
+
+  modulo_->PasarTabla("Nivel2");
+  TRawReader again(EmbeddedSettings());
+  EXPECT_EQ(FirstDifference(copied, again.Destination("Nivel2")), "");
+}
+
 TEST_F(TModuloTest, EmptyTableStartsAndCommitsNothing) {
   const char* schema = "create table Vendedores (CODIGO integer not null primary key, NOMBRE varchar(30));";
   CreateDatabase("Distribuidora", schema);
