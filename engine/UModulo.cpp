@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "column_name.h"
 #include "db_error.h"
@@ -71,32 +72,46 @@ void TModulo::PasarTabla(const std::string& tabla) {
   qDestino.SetSQL({});
   qOrigen.SetSQL({});
   qOrigen.SetSQL("Select * from " + tabla);
-  qOrigen.Open();
-
+  // Looked up before the rows are read on their own thread, which then has the source
+  // connection to itself until the reading ends; it ends with the copy, however that ends.
   const std::set<std::string>& computed = ComputedColumns(tabla);
-  std::vector<const TField*> writable;
+  struct TStopReading {
+    TQuery& query;
+    ~TStopReading() { query.StopReading(); }
+  } stopReading{qOrigen};
+
+  // The reading thread also makes each row's values list, all but its opening " (".
+  const int dialect = qOrigen.Dialect();
+  qOrigen.OpenReadingAhead([computed, dialect, writable = std::vector<bool>()](
+                               const std::vector<TField>& fields, std::string& text) mutable {
+    if (writable.empty())
+      for (const TField& field : fields) writable.push_back(!computed.count(field.name));
+    for (size_t f = 0; f < fields.size(); ++f) {
+      if (!writable[f]) continue;
+      AppendLiteral(text, fields[f].value, dialect);
+      text += ", ";
+    }
+    if (text.size() >= 2) text.resize(text.size() - 2);
+    text += ");";
+  });
+
+  size_t writable = 0;
   std::string columnList = " (";
   for (const TField& field : qOrigen.Fields()) {
     if (computed.count(field.name)) continue;
-    writable.push_back(&field);
+    ++writable;
     AppendColumnName(columnList, field.name, Destino.Dialect());
     columnList += ", ";
   }
-  if (writable.empty()) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
+  if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
   columnList.resize(columnList.size() - 2);
   columnList += ")";
 
-  const int dialect = qOrigen.Dialect();
   const std::string head = "update or insert into " + tabla + columnList + " values (";
   while (!qOrigen.Eof()) {
     tDestino.EnsureActive();
     statement_.assign(head);
-    for (const TField* field : writable) {
-      AppendLiteral(statement_, field->value, dialect);
-      statement_ += ", ";
-    }
-    statement_.resize(statement_.size() - 2);
-    statement_ += ");";
+    statement_ += qOrigen.RowText();
     qDestino.SetSQL(statement_);
     qDestino.ExecQuery();
     qOrigen.Next();

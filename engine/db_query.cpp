@@ -1,11 +1,14 @@
 #include "db_query.h"
 
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <strings.h>
+#include <thread>
 
 #include "db_error.h"
 #include "fb_handles.h"
+#include "row_queue.h"
 
 namespace pasaje {
 namespace {
@@ -28,6 +31,23 @@ std::optional<FieldKind> KindOf(unsigned type) {
   }
 }
 
+// How far the reading may run ahead of the copy: enough rows to cover the wait for a
+// batch of rows or a blob, few enough bytes for memory to stay flat.
+constexpr size_t kAheadRows = 256;
+constexpr size_t kAheadBytes = 4 << 20;
+
+// A query's rows being read on a thread of their own.
+struct TReading {
+  TRowQueue queue{kAheadRows, kAheadBytes};
+  std::thread thread;
+  TSourceRow current;  // the row the caller is on
+
+  void Stop() noexcept {
+    queue.Stop();
+    if (thread.joinable()) thread.join();
+  }
+};
+
 }  // namespace
 
 struct TQuery::TState {
@@ -46,6 +66,7 @@ struct TQuery::TState {
   std::vector<std::string> blobs;     // content of each field's blob in the current row
   std::vector<char> chunk;            // scratch space for reading blobs
   TStatus status;                     // reused by every call of every row
+  std::unique_ptr<TReading> reading;  // while the rows are read ahead
 
   const char* Row() const { return reinterpret_cast<const char*>(row.data()); }
 };
@@ -57,6 +78,7 @@ TQuery::TQuery(TConnection& connection, TTransaction& transaction)
 }
 
 TQuery::~TQuery() {
+  StopReading();
   transaction_.Unregister(this);
   connection_.Unregister(this);
 }
@@ -106,8 +128,7 @@ void TQuery::Prepare() {
   fields_ = std::move(fields);
 }
 
-void TQuery::Open() {
-  if (active_) return;
+void TQuery::OpenCursor() {
   connection_.Open();
   transaction_.EnsureActive();
   TState& s = *state_;
@@ -115,25 +136,83 @@ void TQuery::Open() {
   s.cursor.reset(s.statement->openCursor(&s.status, transaction_.Handle(), nullptr, nullptr, s.metadata.get(), 0));
   s.status.Check();
   active_ = true;
-  eof_ = !FetchRow();
+}
+
+void TQuery::Open() {
+  if (active_) return;
+  OpenCursor();
+  eof_ = !FetchRow(fields_);
+  Notify();
+}
+
+void TQuery::OpenReadingAhead(TRowText rowText) {
+  if (active_) return;
+  OpenCursor();
+  state_->reading = std::make_unique<TReading>();
+  state_->reading->thread = std::thread(&TQuery::ReadAhead, this, fields_, std::move(rowText));
+  eof_ = !TakeRow();
   Notify();
 }
 
 void TQuery::Next() {
   if (!active_ || eof_) return;
-  eof_ = !FetchRow();
+  eof_ = state_->reading ? !TakeRow() : !FetchRow(fields_);
   Notify();
 }
 
-bool TQuery::FetchRow() {
+const std::string& TQuery::RowText() const {
+  static const std::string none;
+  return state_->reading ? state_->reading->current.text : none;
+}
+
+void TQuery::StopReading() noexcept {
+  if (state_->reading) state_->reading->Stop();
+}
+
+// On the reading thread, which has the cursor, the row message, the blob reads and the
+// status to itself; `fields` is its own copy of the columns.
+void TQuery::ReadAhead(std::vector<TField> fields, TRowText rowText) {
+  TRowQueue& queue = state_->reading->queue;
+  try {
+    while (FetchRow(fields)) {
+      TSourceRow row;
+      size_t total = 0;
+      for (const TField& field : fields) total += field.value.bytes.size();
+      row.bytes.reserve(total);
+      row.values.reserve(fields.size());
+      for (const TField& field : fields) {
+        row.values.push_back({row.bytes.size(), field.value.bytes.size(), field.value.isNull});
+        row.bytes += field.value.bytes;
+      }
+      if (rowText) rowText(fields, row.text);
+      if (!queue.Put(std::move(row))) return;
+    }
+    queue.Finish(nullptr);
+  } catch (...) {
+    queue.Finish(std::current_exception());
+  }
+}
+
+bool TQuery::TakeRow() {
+  TSourceRow& row = state_->reading->current;
+  if (!state_->reading->queue.Take(row)) return false;
+  for (size_t f = 0; f < fields_.size(); ++f) {
+    const TSourceRow::TValue& stored = row.values[f];
+    fields_[f].value.isNull = stored.isNull;
+    fields_[f].value.bytes = std::string_view(row.bytes).substr(stored.offset, stored.size);
+  }
+  return true;
+}
+
+bool TQuery::FetchRow(std::vector<TField>& fields) {
   TState& s = *state_;
   if (s.cursor->fetchNext(&s.status, s.row.data()) == Firebird::IStatus::RESULT_NO_DATA) return false;
   s.status.Check();
   const char* row = s.Row();
-  for (size_t f = 0; f < fields_.size(); ++f) {
+  for (size_t f = 0; f < fields.size(); ++f) {
     const TState::TColumn& column = s.columns[f];
     const char* data = row + column.offset;
-    FieldData& value = fields_[f].value;
+    FieldData& value = fields[f].value;
     short null;
     std::memcpy(&null, row + column.nullOffset, sizeof null);
     value.isNull = null != 0;
@@ -146,7 +225,7 @@ bool TQuery::FetchRow() {
         unsigned short length;
         std::memcpy(&length, data, sizeof length);
         if (length > column.length)
-          throw EDatabaseError("Size Mismatch - Field " + fields_[f].name + " size is too small for data");
+          throw EDatabaseError("Size Mismatch - Field " + fields[f].name + " size is too small for data");
         value.bytes = {data + sizeof length, length};
         break;
       }
@@ -166,6 +245,11 @@ bool TQuery::FetchRow() {
 }
 
 void TQuery::Close() {
+  StopReading();
+  if (state_->reading) {
+    for (TField& field : fields_) field.value = {field.value.kind, field.value.scale, true, {}};
+    state_->reading.reset();
+  }
   if (!active_) return;
   active_ = false;
   eof_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,20 @@ class TQuery {
   // Attaches the connection and starts the transaction when needed, then
   // prepares, opens and fetches the first row.
   void Open();
+  // What a reading thread makes of each row, besides its values: `text` starts empty.
+  using TRowText = std::function<void(const std::vector<TField>& fields, std::string& text)>;
+  // Opens like Open, but from then on a thread of the query's own reads the rows,
+  // blobs included, into a bounded queue ahead of the caller, running `rowText` on
+  // each; Open and Next take them from there in order, raising an error of the reading
+  // when they reach its place. Notifications stay on the caller's thread. Nothing
+  // else may use the connection or the transaction until the reading has ended: at
+  // the end of the rows, after an error, or at StopReading or Close.
+  void OpenReadingAhead(TRowText rowText);
+  // The text `rowText` made of the current row.
+  const std::string& RowText() const;
+  // Ends the reading ahead and waits for its thread; the query stays open where it
+  // is, and Next finds no further row.
+  void StopReading() noexcept;
   void Next();
   bool Eof() const { return eof_; }
   bool Active() const { return active_; }
@@ -52,7 +67,10 @@ class TQuery {
   // Closes the cursor and frees the server-side statement; raises on failure.
   void Unprepare();
   void Prepare();
-  bool FetchRow();
+  void OpenCursor();
+  bool FetchRow(std::vector<TField>& fields);
+  bool TakeRow();
+  void ReadAhead(std::vector<TField> fields, TRowText rowText);
   void Notify() {
     if (dataLink_) dataLink_->DataChange();
   }
