@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UModulo.h"
@@ -14,15 +17,21 @@
 namespace pasaje::test {
 namespace {
 
-// Records what the destination statement held at every notification of the source query.
+// Records what the destination statement held at every notification of the source
+// query, and whether any came on a thread other than the one that made the recorder.
 class TRecorder : public TDataLink {
  public:
   explicit TRecorder(TModulo& modulo) : modulo_(modulo) {}
-  void DataChange() override { sent.push_back(modulo_.qDestino.SentText()); }
+  void DataChange() override {
+    sent.push_back(modulo_.qDestino.SentText());
+    if (std::this_thread::get_id() != thread_) ++elsewhere;
+  }
   std::vector<std::string> sent;
+  int elsewhere = 0;
 
  private:
   TModulo& modulo_;
+  std::thread::id thread_ = std::this_thread::get_id();
 };
 
 size_t CountCalls(const std::string& event) {
@@ -168,6 +177,96 @@ TEST_F(TModuloTest, TableMissingInTheDestinationStopsWithTheServerMessage) {
   }
   EXPECT_TRUE(modulo_->qOrigen.Active());
   EXPECT_TRUE(modulo_->tDestino.Active());
+}
+
+// Rows of 20 KB, 600 of them: more than the copy reads ahead, in rows and in bytes.
+// MALO, computed, cannot be read in row 400; RECHAZO is refused by the destination in
+// the row whose CODIGO is given.
+std::string BigRowsSchema(int refusedCodigo) {
+  return "create table Notas (CODIGO integer not null primary key, NOTA blob sub_type text,"
+         " MALO computed by (1 / (CODIGO - 400)), RECHAZO integer check (RECHAZO <> " +
+         std::to_string(refusedCodigo) + "));\n";
+}
+const char* const kBigRows =
+    "set term ^;\n"
+    "execute block as declare i integer = 1; begin\n"
+    "  while (i <= 600) do begin\n"
+    "    insert into Notas (CODIGO, NOTA, RECHAZO) values (:i, lpad('', 20000, 'n') || :i, :i);\n"
+    "    i = i + 1;\n"
+    "  end\n"
+    "end^\n"
+    "set term ;^\n"
+    "commit;\n";
+
+int64_t CountInDestinationTransaction(TModulo& modulo) {
+  TQuery count(modulo.Destino, modulo.tDestino);
+  count.SetSQL("select count(*) from Notas");
+  count.Open();
+  int64_t rows = 0;
+  std::memcpy(&rows, count.Fields().at(0).value.bytes.data(), sizeof rows);
+  count.Close();
+  return rows;
+}
+
+// Rows are read ahead of the copy; a source error surfaces where the row stands, after
+// every row before it was written, with the message a plain read of the table gives.
+TEST_F(TModuloTest, SourceRowThatCannotBeReadStopsTheCopyAtThatRow) {
+  CreateDatabase("Distribuidora", BigRowsSchema(0) + kBigRows);
+  CreateDatabase("Distribuir", BigRowsSchema(0));
+  Open();
+  std::string plainReadError = "no error";
+  {
+    TQuery plain(modulo_->Origen, modulo_->tOrigen);
+    plain.SetSQL("Select * from Notas");
+    try {
+      for (plain.Open(); !plain.Eof(); plain.Next()) {
+      }
+    } catch (const EDatabaseError& error) {
+      plainReadError = error.what();
+    }
+  }
+  ASSERT_NE(plainReadError.find("divide by zero"), std::string::npos) << plainReadError;
+
+  EXPECT_EQ(modulo_->ContarRegistros("Notas"), 600);
+  try {
+    modulo_->PasarTabla("Notas");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_EQ(error.what(), plainReadError);
+  }
+  // The open and the advances to rows 2 to 399; the one to row 400 failed.
+  ASSERT_EQ(recorder_->sent.size(), 399u);
+  EXPECT_EQ(recorder_->elsewhere, 0);
+  const std::string head = "update or insert into Notas (CODIGO, NOTA, RECHAZO) values (";
+  EXPECT_EQ(recorder_->sent.back().substr(0, head.size() + 12), head + "'398', 'nnnn");
+  EXPECT_EQ(modulo_->qDestino.SentText().substr(0, head.size() + 12), head + "'399', 'nnnn");
+  EXPECT_TRUE(modulo_->qOrigen.Active());
+  EXPECT_TRUE(modulo_->tDestino.Active());
+  EXPECT_EQ(CountInDestinationTransaction(*modulo_), 399);
+}
+
+// A statement refused while the reading is far ahead: the copy stops there, the reading
+// stops with it, and the source is free again for the next table.
+TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
+  CreateDatabase("Distribuidora", BigRowsSchema(0) + kBigRows +
+                                      "create table Listas (CODIGO integer not null primary key);"
+                                      "insert into Listas values (7); commit;");
+  CreateDatabase("Distribuir", BigRowsSchema(50) + "create table Listas (CODIGO integer not null primary key);");
+  Open();
+  try {
+    modulo_->PasarTabla("Notas");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_NE(std::string(error.what()).find("CHECK"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(recorder_->sent.size(), 50u);
+  EXPECT_TRUE(modulo_->qOrigen.Active());
+  EXPECT_EQ(CountInDestinationTransaction(*modulo_), 49);
+
+  EXPECT_EQ(modulo_->ContarRegistros("Listas"), 1);
+  modulo_->PasarTabla("Listas");
+  EXPECT_EQ(recorder_->sent.back(), "update or insert into Listas (CODIGO) values ('7');\r\n");
+  EXPECT_EQ(recorder_->elsewhere, 0);
 }
 
 TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
