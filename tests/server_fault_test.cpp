@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "UPasaje.h"
+#include "support/child_process.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
 #include "support/server_fixture.h"
@@ -175,6 +176,21 @@ TEST_F(TServerTest, NoPasswordInAnyBoxOrOutput) {
     }
     unsetenv("XDG_CONFIG_HOME");
   }
+}
+
+TEST_F(TServerTest, UnattendedRunRefusedLoginStopsAtOnceWithoutThePassword) {
+  const std::string wrong = RandomPassword("wrong-");
+  setenv("PASAJE_DESTINO_PASSWORD", wrong.c_str(), 1);
+  const TChildRun run = RunPasajeProcess({"--run"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.starts_with("pasaje: Your user name and password are not defined")) << run.err;
+  EXPECT_NE(run.err.find("\nStopped by an error: 0 of 11 tables copied (0 rows in "), std::string::npos) << run.err;
+  for (const std::string& secret : {password_, wrong}) {
+    EXPECT_EQ(run.err.find(secret), std::string::npos);
+    EXPECT_EQ(run.out.find(secret), std::string::npos);
+  }
+  TRawReader reader(ServerSettings());
+  for (const char* table : kTablas) EXPECT_TRUE(reader.Destination(table).empty()) << table;
 }
 
 }  // namespace

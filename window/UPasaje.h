@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data_link.h"
+#include "tablas.h"
 
 namespace pasaje {
 
@@ -96,9 +97,5 @@ class TPasaje : public QWidget {
   TModulo* modulo_ = nullptr;
   bool closeRequested_ = false;
 };
-
-// The tables of a run, in their order.
-inline const char* const kTablas[] = {"Nivel1",  "Nivel2",      "Nivel3",         "Nivel4",     "Articulos", "Cuentas",
-                                      "Direcciones", "Comunicaciones", "Vendedores", "Listas",    "Coeficientes"};
 
 }  // namespace pasaje

@@ -1,0 +1,102 @@
+#include "run_progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "tablas.h"
+
+namespace pasaje {
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr int kLongestBar = 40;
+constexpr size_t kLongestName = [] {
+  size_t longest = 0;
+  for (const std::string_view tabla : kTablas) longest = std::max(longest, tabla.size());
+  return longest;
+}();
+
+void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
+int TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+std::string Fixed(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+}  // namespace
+
+void TRunProgress::Begin(const std::string& tabla, int total) {
+  tabla_ = tabla;
+  total_ = total;
+  ticks_ = 0;
+  started_ = TClock::now();
+  if (terminal_) {
+    columns_ = TerminalColumns();
+    Draw();
+  }
+}
+
+void TRunProgress::DataChange() {
+  ++ticks_;
+  if (terminal_ && TClock::now() - drawn_ >= kRedrawInterval) Draw();
+}
+
+void TRunProgress::Draw() {
+  drawn_ = TClock::now();
+  const int64_t done = RowsDone();
+  const double seconds = Seconds();
+  // Names and counts padded, so that the columns stay put from row to row and table to table.
+  const std::string count = std::to_string(done);
+  const std::string totalText = std::to_string(total_);
+  std::string head = tabla_ + std::string(std::max<size_t>(kLongestName + 1 - tabla_.size(), 1), ' ') +
+                     std::string(totalText.size() > count.size() ? totalText.size() - count.size() : 0, ' ') +
+                     count + "/" + totalText;
+  const std::string tail = " " + std::to_string(seconds > 0 ? static_cast<int64_t>(done / seconds) : 0) + " rows/s";
+  // The line never reaches the last column, where a terminal would wrap it.
+  const int room = columns_ - 1 - static_cast<int>(head.size() + tail.size()) - 3;
+  const int width = std::min(room, kLongestBar);
+  if (width >= 5) {
+    const int filled = total_ > 0 ? static_cast<int>(std::min<int64_t>(done, total_) * width / total_) : 0;
+    head += " [" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
+  }
+  std::string line = head + tail;
+  if (static_cast<int>(line.size()) >= columns_) line.resize(std::max(columns_ - 1, 0));
+  Write("\r" + line + "\x1b[K");
+}
+
+int64_t TRunProgress::End() {
+  const int64_t rows = RowsDone();
+  const std::string line = tabla_ + ": " + std::to_string(rows) + " rows in " + Fixed(Seconds()) + " s";
+  Write(terminal_ ? "\r" + line + "\x1b[K\n" : line + "\n");
+  return rows;
+}
+
+void TRunProgress::Abandon() {
+  if (terminal_) Write("\n");
+}
+
+void ReportError(const std::string& message) {
+  std::string text = "pasaje: ";
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (message[i] == '\r') {
+      text += '\n';
+      if (i + 1 < message.size() && message[i + 1] == '\n') ++i;
+    } else {
+      text += message[i];
+    }
+  }
+  Write(text + "\n");
+}
+
+}  // namespace pasaje

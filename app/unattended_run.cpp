@@ -1,0 +1,152 @@
+#include "unattended_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UModulo.h"
+#include "db_error.h"
+#include "run_progress.h"
+#include "settings.h"
+#include "tablas.h"
+#include "windowing.h"
+
+namespace pasaje {
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+  if (stopSignal != 0) {
+    // Asked twice: end now, as the signal's default action does.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+    return;
+  }
+  stopSignal = signal;
+}
+
+// The first request lets the table being copied finish and commit. Installed
+// after the databases are attached: the embedded engine installs its own
+// handlers then, which would shut the connections down under the run.
+void StopBetweenTables() {
+  struct sigaction action {};
+  action.sa_handler = &OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
+// Detaches the destination, then the source, committing what is active, as the
+// window's shutdown does; false when that raised (the error is reported).
+bool CloseDatabases(TModulo& modulo) {
+  try {
+    modulo.DataModuleDestroy();
+    return true;
+  } catch (const std::exception& error) {
+    ReportError(ErrorBoxText(error.what()));
+    return false;
+  }
+}
+
+}  // namespace
+
+int RunUnattended() {
+  // A reader that goes away (a closed pipe) must not end the copy half-way.
+  std::signal(SIGPIPE, SIG_IGN);
+  using TClock = std::chrono::steady_clock;
+  const auto started = TClock::now();
+
+  const TSettings settings = LoadSettings();
+  bool refused = false;
+  for (const TCredentials* credentials : {&settings.origen, &settings.destino}) {
+    if (credentials->refusal.empty()) continue;
+    if (credentials == &settings.destino && settings.destino.refusal == settings.origen.refusal) continue;
+    ReportError(ErrorBoxText(credentials->refusal));
+    refused = true;
+  }
+  if (refused) return 2;
+
+  std::unique_ptr<TModulo> modulo;
+  try {
+    modulo = std::make_unique<TModulo>(settings);
+  } catch (const EClientLibraryError& error) {
+    ReportError(ErrorBoxText(error.what()));
+    return 1;
+  }
+  TRunProgress progress(isatty(STDERR_FILENO) == 1);
+  modulo->qOrigen.SetDataLink(&progress);
+
+  size_t copied = 0;
+  int64_t rows = 0;
+  bool failed = false;
+  try {
+    modulo->DataModuleCreate();
+  } catch (const std::exception& error) {
+    ReportError(ErrorBoxText(error.what()));
+    failed = true;
+  }
+  if (!failed) {
+    StopBetweenTables();
+    for (const char* tabla : kTablas) {
+      if (stopSignal != 0) break;
+      try {
+        progress.Begin(tabla, modulo->ContarRegistros(tabla));
+        modulo->PasarTabla(tabla);
+      } catch (const std::exception& error) {
+        progress.Abandon();
+        ReportError(std::string(tabla) + ": " + ErrorBoxText(error.what()));
+        failed = true;
+        break;
+      }
+      rows += progress.End();
+      ++copied;
+    }
+  }
+  if (!CloseDatabases(*modulo)) failed = true;
+  modulo.reset();
+
+  const std::string time =
+      std::to_string(rows) + " rows in " +
+      [&] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(TClock::now() - started).count());
+        return std::string(text);
+      }();
+  constexpr size_t kAll = std::size(kTablas);
+  const int signal = stopSignal;
+  std::string summary;
+  if (copied == kAll) {
+    summary = "All " + std::to_string(kAll) + " tables copied: " + time;
+  } else {
+    summary = std::string(failed ? "Stopped by an error" : std::string("Stopped by ") + SignalName(signal)) + ": " +
+              std::to_string(copied) + " of " + std::to_string(kAll) + " tables copied (" + time + "); not copied:";
+    for (size_t i = copied; i < kAll; ++i) summary += std::string(i == copied ? " " : ", ") + kTablas[i];
+  }
+  std::fprintf(stderr, "%s\n", summary.c_str());
+
+  if (failed) return 1;
+  if (copied < kAll) return 128 + signal;
+  return 0;
+}
+
+}  // namespace pasaje

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace pasaje {
+
+// pasaje --run: the copy that one click on "Pasar datos" makes (the same
+// module, tables, statements and commits) without a window or a display, with
+// its progress and errors on standard error. Returns the exit code: 0 when all
+// tables were copied, 1 when an error stopped the run, 2 for a settings error,
+// 128 + the signal when SIGINT, SIGTERM or SIGHUP stopped it between tables.
+int RunUnattended();
+
+}  // namespace pasaje

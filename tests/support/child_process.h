@@ -1,0 +1,27 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pasaje::test {
+
+// How a program run in a process of its own ended, and what it wrote.
+struct TChildRun {
+  int exitCode = -1;  // 128 + the signal when a signal ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program with `arguments` in this process's environment.
+// `onErrorLine` sees each line of its standard error as it arrives, with the
+// child's pid (to signal it at a given point of its run).
+TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
+                           const std::function<void(pid_t, const std::string&)>& onErrorLine = {});
+
+// The same on a terminal `columns` wide; `err` holds everything the terminal showed.
+TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns);
+
+}  // namespace pasaje::test

@@ -1,0 +1,216 @@
+// pasaje --run as a process of its own, on the embedded engine: the whole copy,
+// its progress on a terminal and in a log, a table that stops it, a stop
+// request between tables, and the command-line and settings errors.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/firebird_fixture.h"
+#include "support/raw_rows.h"
+#include "tablas.h"
+
+namespace pasaje::test {
+namespace {
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + separator.size())
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+class TUnattendedRunTest : public TProgramTest {
+ protected:
+  // The demo source: generated rows and the hand-made awkward ones.
+  void CreateDemoSource(int scale) {
+    CreateDemoDatabases(scale);
+    const std::string output = RunCommand("isql-fb -q -b -ch UTF8 -user SYSDBA -i " + SourceDir() +
+                                          "/scripts/sql/demo-rows.sql " + Folder() + "/Distribuidora.fdb");
+    ASSERT_EQ(output.find("SQLSTATE"), std::string::npos) << output;
+  }
+  static void ExpectCopied(TRawReader& reader, const char* table) {
+    const auto source = reader.Source(table);
+    EXPECT_FALSE(source.empty()) << table;
+    EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
+  }
+};
+
+TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerminal) {
+  CreateDemoSource(400);
+  constexpr int kColumns = 60;
+  const TChildRun run = RunPasajeOnTerminal({"--run"}, kColumns);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  TRawReader reader(EmbeddedSettings());
+  // The terminal ends each line with CR LF; within a line, each redraw starts with CR.
+  const std::vector<std::string> lines = Split(run.err, "\r\n");
+  ASSERT_EQ(lines.size(), std::size(kTablas) + 2) << run.err;
+  int64_t total = 0;
+  for (size_t i = 0; i < std::size(kTablas); ++i) {
+    const std::string table = kTablas[i];
+    SCOPED_TRACE(table);
+    ExpectCopied(reader, kTablas[i]);
+    const size_t rows = reader.Source(table).size();
+    total += static_cast<int64_t>(rows);
+    std::vector<std::string> draws = Split(lines[i], "\r");
+    ASSERT_GE(draws.size(), 3u) << lines[i];
+    EXPECT_EQ(draws[0], "");
+    for (std::string& draw : draws) {
+      EXPECT_LT(draw.size(), static_cast<size_t>(kColumns) + 3) << draw;  // 3: the clear-to-end sequence
+      if (draw.ends_with("\x1b[K")) draw.resize(draw.size() - 3);
+    }
+    std::smatch last;
+    ASSERT_TRUE(std::regex_match(draws.back(), last, std::regex(table + ": (\\d+) rows in (\\d+\\.\\d) s")))
+        << draws.back();
+    EXPECT_EQ(last[1].str(), std::to_string(rows));
+    EXPECT_TRUE(std::regex_match(draws[1], std::regex(table + " +0/" + std::to_string(rows) +
+                                                      " \\[-+\\] 0 rows/s")))
+        << draws[1];
+    for (size_t d = 2; d + 1 < draws.size(); ++d)
+      EXPECT_TRUE(std::regex_match(draws[d], std::regex(table + " +\\d+/" + std::to_string(rows) +
+                                                        " \\[#*-*\\] \\d+ rows/s")))
+          << draws[d];
+    // At most ten redraws a second, besides the first and the last.
+    const double seconds = std::stod(last[2].str()) + 0.1;
+    EXPECT_LE(draws.size() - 3, static_cast<size_t>(seconds * 10) + 1) << lines[i];
+  }
+  EXPECT_TRUE(std::regex_match(lines[std::size(kTablas)],
+                               std::regex("All 11 tables copied: " + std::to_string(total) + " rows in \\d+\\.\\d s")))
+      << lines[std::size(kTablas)];
+  EXPECT_EQ(lines.back(), "");
+}
+
+TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessage) {
+  const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");
+  const std::string cuentas = schema.substr(schema.find("create table CUENTAS"));
+  CreateDatabase("Distribuidora", schema);
+  RunCommand(SourceDir() + "/scripts/generate-demo-data " + Folder() + "/Distribuidora.fdb 40");
+  CreateDatabase("Distribuir", std::string(schema).erase(schema.find(cuentas), cuentas.find(");") + 2));
+
+  const TChildRun run = RunPasajeProcess({"--run"});
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<std::string> lines = Split(run.err, "\n");
+  ASSERT_GE(lines.size(), 8u) << run.err;
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string(kTablas[i]) + ": \\d+ rows in \\d+\\.\\d s")))
+        << lines[i];
+  EXPECT_NE(run.err.find("pasaje: Cuentas: Dynamic SQL Error\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Table unknown\nCUENTAS\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\r'), std::string::npos);
+  EXPECT_TRUE(run.err.ends_with(
+      " s); not copied: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes\n"))
+      << run.err;
+  EXPECT_NE(run.err.find("\nStopped by an error: 5 of 11 tables copied ("), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+
+  TRawReader reader(EmbeddedSettings());
+  for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"}) ExpectCopied(reader, table);
+  for (const char* table : {"Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"})
+    EXPECT_TRUE(reader.Destination(table).empty()) << table;
+}
+
+TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
+  CreateDemoSource(100);
+  // A third table long enough to be in the middle of when the signal comes.
+  RunSql("Distribuidora",
+         "set term ^;\n"
+         "execute block as declare a integer = 2000; declare b integer; declare c integer;\n"
+         "begin while (a < 2006) do begin b = 1; while (b <= 10) do begin c = 1; while (c <= 100) do begin\n"
+         "  insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (:a, :b, :c, 'Rubro ' || :a || '.' || :b);\n"
+         "  c = c + 1; end b = b + 1; end a = a + 1; end end^\n"
+         "set term ;^\ncommit;\n");
+  bool signalled = false;
+  const TChildRun run = RunPasajeProcess({"--run"}, [&](pid_t pid, const std::string& line) {
+    if (!signalled && line.starts_with("Nivel2: ")) {
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
+  });
+  ASSERT_TRUE(signalled) << run.err;
+  EXPECT_EQ(run.exitCode, 143) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("\nNivel3: \\d+ rows in \\d+\\.\\d s\n"))) << run.err;
+  EXPECT_NE(run.err.find("\nStopped by SIGTERM: 3 of 11 tables copied ("), std::string::npos) << run.err;
+  EXPECT_TRUE(run.err.ends_with("; not copied: Nivel4, Articulos, Cuentas, Direcciones, Comunicaciones, "
+                                "Vendedores, Listas, Coeficientes\n"))
+      << run.err;
+
+  TRawReader reader(EmbeddedSettings());
+  for (const char* table : {"Nivel1", "Nivel2", "Nivel3"}) ExpectCopied(reader, table);
+  EXPECT_GE(reader.Destination("Nivel3").size(), 6000u);
+  for (size_t i = 3; i < std::size(kTablas); ++i) {
+    EXPECT_FALSE(reader.Source(kTablas[i]).empty()) << kTablas[i];
+    EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
+  }
+}
+
+TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPassword) {
+  CreateDemoDatabases();
+  const std::string config = Folder() + "/config";
+  std::filesystem::create_directories(config + "/pasaje");
+  const std::string file = config + "/pasaje/pasaje.conf";
+  const std::string password = EmbeddedPassword();
+  const auto settingsFile = [&](mode_t mode) {
+    std::ofstream(file) << "[Origen]\npassword=" << password << "\n[Destino]\npassword=" << password << "\n";
+    chmod(file.c_str(), mode);
+    unsetenv("PASAJE_ORIGEN_PASSWORD");
+    unsetenv("PASAJE_DESTINO_PASSWORD");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::function<void()> arrange;
+    int exitCode;
+    std::string out, err;  // what each begins with
+  } cases[] = {
+      {"unknown option", {"--run", "--fast"}, [] {}, 2, "",
+       "pasaje: unknown option '--fast'\nTry 'pasaje --help' for more information.\n"},
+      {"argument", {"--run", "Articulos"}, [] {}, 2, "", "pasaje: unexpected argument 'Articulos'\n"},
+      {"help", {"--run", "--help"}, [] {}, 0, "Usage: pasaje [--run]\n", ""},
+      {"version", {"--version"}, [] {}, 0, "pasaje " PASAJE_VERSION "\n", ""},
+      {"settings file others can read", {"--run"}, [&] { settingsFile(0644); }, 2, "",
+       "pasaje: The settings file " + file + " can be read by other users"},
+      {"no password", {"--run"}, [&] { unsetenv("PASAJE_DESTINO_PASSWORD"); }, 2, "",
+       "pasaje: No password is set for the destination database: set PASAJE_DESTINO_PASSWORD"},
+      {"no client library", {"--run"}, [] { setenv("PASAJE_FBCLIENT", "/nonexistent/libfbclient.so", 1); }, 1, "",
+       "pasaje: "},
+      {"settings file of its owner only", {"--run"}, [&] { settingsFile(0600); }, 0, "", "Nivel1: 0 rows in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("PASAJE_ORIGEN_PASSWORD", password.c_str(), 1);
+    setenv("PASAJE_DESTINO_PASSWORD", password.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("PASAJE_FBCLIENT");
+    c.arrange();
+    const TChildRun run = RunPasajeProcess(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(run.out.find(password), std::string::npos);
+    EXPECT_EQ(run.err.find(password), std::string::npos);
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("PASAJE_FBCLIENT");
+}
+
+}  // namespace
+}  // namespace pasaje::test
