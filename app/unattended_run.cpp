@@ -47,6 +47,11 @@ void StopBetweenTables() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+// Reports an error as the error box would show it.
+void ReportFailure(const std::string& prefix, const std::string& message) {
+  ReportError(prefix + DisplayText(ErrorBoxText(message)));
+}
+
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
@@ -63,7 +68,7 @@ bool CloseDatabases(TModulo& modulo) {
     modulo.DataModuleDestroy();
     return true;
   } catch (const std::exception& error) {
-    ReportError(ErrorBoxText(error.what()));
+    ReportFailure({}, error.what());
     return false;
   }
 }
@@ -81,7 +86,7 @@ int RunUnattended() {
   for (const TCredentials* credentials : {&settings.origen, &settings.destino}) {
     if (credentials->refusal.empty()) continue;
     if (credentials == &settings.destino && settings.destino.refusal == settings.origen.refusal) continue;
-    ReportError(ErrorBoxText(credentials->refusal));
+    ReportFailure({}, credentials->refusal);
     refused = true;
   }
   if (refused) return 2;
@@ -90,7 +95,7 @@ int RunUnattended() {
   try {
     modulo = std::make_unique<TModulo>(settings);
   } catch (const EClientLibraryError& error) {
-    ReportError(ErrorBoxText(error.what()));
+    ReportFailure({}, error.what());
     return 1;
   }
   TRunProgress progress(isatty(STDERR_FILENO) == 1);
@@ -102,7 +107,7 @@ int RunUnattended() {
   try {
     modulo->DataModuleCreate();
   } catch (const std::exception& error) {
-    ReportError(ErrorBoxText(error.what()));
+    ReportFailure({}, error.what());
     failed = true;
   }
   if (!failed) {
@@ -114,7 +119,7 @@ int RunUnattended() {
         modulo->PasarTabla(tabla);
       } catch (const std::exception& error) {
         progress.Abandon();
-        ReportError(std::string(tabla) + ": " + ErrorBoxText(error.what()));
+        ReportFailure(std::string(tabla) + ": ", error.what());
         failed = true;
         break;
       }

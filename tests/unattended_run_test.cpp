@@ -121,6 +121,18 @@ TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessag
     EXPECT_TRUE(reader.Destination(table).empty()) << table;
 }
 
+TEST_F(TUnattendedRunTest, ServerTextInWin1252ShowsAsInTheErrorBox) {
+  const std::string table = "create table NIVEL1 (CODIGO smallint not null primary key, NOMBRE varchar(40)";
+  CreateDatabase("Distribuidora", table + ");\ninsert into NIVEL1 values (1, 'Pe\xf1" "a');\n"
+                                          "insert into NIVEL1 values (2, 'Pe\xf1" "a');\ncommit;\n");
+  CreateDatabase("Distribuir", table + ", constraint UQ_NOMBRE unique (NOMBRE));\n");
+  const TChildRun run = RunPasajeProcess({"--run"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
+      << run.err;
+  EXPECT_NE(run.err.find("\nProblematic key value is (\"NOMBRE\" = 'Pe\xc3\xb1" "a')\n"), std::string::npos) << run.err;
+}
+
 TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
   CreateDemoSource(100);
   // A third table long enough to be in the middle of when the signal comes.
@@ -131,19 +143,20 @@ TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
          "  insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (:a, :b, :c, 'Rubro ' || :a || '.' || :b);\n"
          "  c = c + 1; end b = b + 1; end a = a + 1; end end^\n"
          "set term ;^\ncommit;\n");
+  // On a terminal the third table's line appears once it is under way, past the check between tables.
   bool signalled = false;
-  const TChildRun run = RunPasajeProcess({"--run"}, [&](pid_t pid, const std::string& line) {
-    if (!signalled && line.starts_with("Nivel2: ")) {
+  const TChildRun run = RunPasajeOnTerminal({"--run"}, 80, [&](pid_t pid, const std::string& shown) {
+    if (!signalled && shown.find("\rNivel3 ") != std::string::npos) {
       kill(pid, SIGTERM);
       signalled = true;
     }
   });
   ASSERT_TRUE(signalled) << run.err;
   EXPECT_EQ(run.exitCode, 143) << run.err;
-  EXPECT_TRUE(std::regex_search(run.err, std::regex("\nNivel3: \\d+ rows in \\d+\\.\\d s\n"))) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("\rNivel3: \\d+ rows in \\d+\\.\\d s\x1b\\[K\r\n"))) << run.err;
   EXPECT_NE(run.err.find("\nStopped by SIGTERM: 3 of 11 tables copied ("), std::string::npos) << run.err;
   EXPECT_TRUE(run.err.ends_with("; not copied: Nivel4, Articulos, Cuentas, Direcciones, Comunicaciones, "
-                                "Vendedores, Listas, Coeficientes\n"))
+                                "Vendedores, Listas, Coeficientes\r\n"))
       << run.err;
 
   TRawReader reader(EmbeddedSettings());

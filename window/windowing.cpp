@@ -31,6 +31,8 @@ static QString ToDisplay(std::string_view bytes) {
   return QString::fromLatin1(raw);
 }
 
+std::string DisplayText(std::string_view message) { return ToDisplay(message).toStdString(); }
+
 void ShowErrorBox(std::string_view message, std::string_view caption) {
   QMessageBox box(QMessageBox::Critical, caption.empty() ? QCoreApplication::applicationName() : ToDisplay(caption),
                   ToDisplay(ErrorBoxText(message)), QMessageBox::Ok);

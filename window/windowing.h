@@ -17,6 +17,10 @@ std::string ProgramTitle(std::string_view executablePath);
 // sorts after ".".
 std::string ErrorBoxText(std::string_view message);
 
+// A message as the error box shows it, in UTF-8: the program's own texts are
+// UTF-8 already, a server's text that is not is read as Latin-1.
+std::string DisplayText(std::string_view message);
+
 // The modal error box: the stop icon, one OK button, and as caption the
 // program title unless another is given; the program's other windows are
 // disabled while it is up.

@@ -80,7 +80,8 @@ TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
   return run;
 }
 
-TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns) {
+TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns,
+                              const std::function<void(pid_t, const std::string&)>& onOutput) {
   winsize size{};
   size.ws_row = 24;
   size.ws_col = static_cast<unsigned short>(columns);
@@ -94,6 +95,7 @@ TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int col
     const ssize_t got = read(terminal, buffer, sizeof buffer);
     if (got > 0) {
       run.err.append(buffer, static_cast<size_t>(got));
+      if (onOutput) onOutput(pid, run.err);
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else {

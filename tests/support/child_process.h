@@ -21,7 +21,9 @@ struct TChildRun {
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
                            const std::function<void(pid_t, const std::string&)>& onErrorLine = {});
 
-// The same on a terminal `columns` wide; `err` holds everything the terminal showed.
-TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns);
+// The same on a terminal `columns` wide; `err` holds everything the terminal
+// showed, and `onOutput` sees it after each read, with the child's pid.
+TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns,
+                              const std::function<void(pid_t, const std::string&)>& onOutput = {});
 
 }  // namespace pasaje::test
