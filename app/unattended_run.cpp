@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "UModulo.h"
 #include "db_error.h"
 #include "run_progress.h"
+#include "server_setting.h"
 #include "settings.h"
 #include "tablas.h"
 #include "windowing.h"
@@ -52,6 +54,26 @@ void ReportFailure(const std::string& prefix, const std::string& message) {
   ReportError(prefix + DisplayText(ErrorBoxText(message)));
 }
 
+// Settings that could not work (no password, an unsafe settings file, a server
+// outside its syntax) are reported before any database is opened; true when
+// there was one.
+bool ReportRefusedSettings(const TSettings& settings) {
+  std::vector<std::string> refusals;
+  for (const TCredentials* credentials : {&settings.origen, &settings.destino}) {
+    if (!credentials->refusal.empty()) refusals.push_back(credentials->refusal);
+    try {
+      AttachName({}, credentials->server);
+    } catch (const EDatabaseError& error) {
+      refusals.push_back(error.what());
+    }
+  }
+  for (size_t i = 0; i < refusals.size(); ++i)
+    if (std::find(refusals.begin(), refusals.begin() + static_cast<std::ptrdiff_t>(i), refusals[i]) ==
+        refusals.begin() + static_cast<std::ptrdiff_t>(i))
+      ReportFailure({}, refusals[i]);
+  return !refusals.empty();
+}
+
 const char* SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
@@ -82,14 +104,7 @@ int RunUnattended() {
   const auto started = TClock::now();
 
   const TSettings settings = LoadSettings();
-  bool refused = false;
-  for (const TCredentials* credentials : {&settings.origen, &settings.destino}) {
-    if (credentials->refusal.empty()) continue;
-    if (credentials == &settings.destino && settings.destino.refusal == settings.origen.refusal) continue;
-    ReportFailure({}, credentials->refusal);
-    refused = true;
-  }
-  if (refused) return 2;
+  if (ReportRefusedSettings(settings)) return 2;
 
   std::unique_ptr<TModulo> modulo;
   try {

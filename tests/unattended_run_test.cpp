@@ -197,6 +197,8 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
        "pasaje: The settings file " + file + " can be read by other users"},
       {"no password", {"--run"}, [&] { unsetenv("PASAJE_DESTINO_PASSWORD"); }, 2, "",
        "pasaje: No password is set for the destination database: set PASAJE_DESTINO_PASSWORD"},
+      {"server outside its syntax", {"--run"}, [] { setenv("PASAJE_ORIGEN_SERVER", "oficina:/srv/x.fdb", 1); }, 2, "",
+       "pasaje: The server set by PASAJE_ORIGEN_SERVER, \"oficina:/srv/x.fdb\", is not a host name"},
       {"no client library", {"--run"}, [] { setenv("PASAJE_FBCLIENT", "/nonexistent/libfbclient.so", 1); }, 1, "",
        "pasaje: "},
       {"settings file of its owner only", {"--run"}, [&] { settingsFile(0600); }, 0, "", "Nivel1: 0 rows in "},
@@ -207,6 +209,7 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
     setenv("PASAJE_DESTINO_PASSWORD", password.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("PASAJE_FBCLIENT");
+    unsetenv("PASAJE_ORIGEN_SERVER");
     c.arrange();
     const TChildRun run = RunPasajeProcess(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -223,6 +226,7 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
   }
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("PASAJE_FBCLIENT");
+  unsetenv("PASAJE_ORIGEN_SERVER");
 }
 
 }  // namespace
