@@ -11,6 +11,23 @@
 
 namespace pasaje {
 
+namespace {
+
+// Names the row's largest value, the one that made its statement too long.
+EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<const TField*>& columns,
+                                std::size_t statementBytes) {
+  const TField* largest = columns.front();
+  for (const TField* field : columns) {
+    if (field->value.bytes.size() > largest->value.bytes.size()) largest = field;
+  }
+  return EDatabaseError("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
+                        std::to_string(largest->value.bytes.size()) + " bytes, and its row needs a statement of " +
+                        std::to_string(statementBytes) + " bytes, more than the " +
+                        std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
+}
+
+}  // namespace
+
 TModulo::TModulo(const TSettings& settings) {
   Origen.SetCredentials(settings.origen);
   Destino.SetCredentials(settings.destino);
@@ -113,6 +130,9 @@ void TModulo::PasarTabla(const std::string& tabla) {
     statement_.assign(head);
     statement_ += qOrigen.RowText();
     qDestino.SetSQL(statement_);
+    if (qDestino.SentText().size() > kMaxStatementBytes) {
+      throw StatementTooLong(tabla, writable, qDestino.SentText().size());
+    }
     qDestino.ExecQuery();
     qOrigen.Next();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 namespace pasaje {
 
 class TStatus;
+
+// The longest statement text the server takes, its final line break included.
+constexpr std::size_t kMaxStatementBytes = 10 * 1024 * 1024;
 
 // A statement on a connection that returns no rows. It never starts its
 // transaction by itself.

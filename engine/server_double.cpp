@@ -293,29 +293,32 @@ bool ServerReadsDouble(std::string_view text, double& value) {
   return true;
 }
 
-void AppendDoubleText(std::string& out, double value) {
+bool AppendDoubleText(std::string& out, double value) {
   if (std::isnan(value)) {
     // Firebird never delivers these; the server's own conversion error
     // stops the copy instead of a made-up number going in.
     out += "NaN";
-    return;
+    return false;
   }
   const bool negative = std::signbit(value);
   if (std::isinf(value)) {
     out += negative ? "-Infinity" : "Infinity";
-    return;
+    return false;
   }
   if (negative) out += '-';
   const double magnitude = std::fabs(value);
   if (magnitude == 0) {
     // The server negates after reading the digits, so "-0" keeps -0.0.
     out += '0';
-    return;
+    return true;
   }
 
   const TDigits shortest = ShortestDigits(magnitude);
   TCandidate best;
-  const auto found = [&] { out.append(best.text, best.length); };
+  const auto found = [&] {
+    out.append(best.text, best.length);
+    return best.distance == 0;
+  };
   for (int precision = 1; precision <= 17; ++precision) {
     if (precision < shortest.count && ServerReadsLikeStrtod(precision, shortest.exponent)) {
       continue;
@@ -347,12 +350,12 @@ void AppendDoubleText(std::string& out, double value) {
   double read = 0;
   if (best.length == 0 || !ServerReadsDouble(std::string_view(text, length), read)) {
     // The server cannot read this value's own digits (too small, or so
-    // near the largest double that its scaling overflows): send them anyway,
-    // so that it refuses the statement instead of storing another number.
+    // near the largest double that its scaling overflows): they stand as
+    // its text, and a statement carries the value another way.
     out.append(text, length);
-    return;
+    return false;
   }
-  found();
+  return found();
 }
 
 std::string DoubleText(double value) {

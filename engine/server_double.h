@@ -17,13 +17,14 @@ namespace pasaje {
 // one digit, the rest after a point, "E" and the exponent ("1E15",
 // "-2.5E-7"). -0.0 gives "-0", which the server reads back as -0.0.
 // Values too small for the server to read their digits (below about
-// 1E-292) keep their digits, so that the server refuses them instead of
-// storing another number. Infinity and NaN, which Firebird never delivers,
-// give "Infinity", "-Infinity" and "NaN", which the server refuses.
+// 1E-292) keep their digits, which the server refuses. Infinity and NaN,
+// which Firebird never delivers, give "Infinity", "-Infinity" and "NaN",
+// which the server refuses.
 std::string DoubleText(double value);
 
-// DoubleText appended to `out`, without allocating beyond that.
-void AppendDoubleText(std::string& out, double value);
+// DoubleText appended to `out`, without allocating beyond that. Returns
+// whether the server reads the text back as exactly `value`.
+bool AppendDoubleText(std::string& out, double value);
 
 // The server's conversion of a numeric text to DOUBLE PRECISION, reproduced
 // step by step. Returns false where the server refuses the text.

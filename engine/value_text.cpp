@@ -177,8 +177,44 @@ void AppendTime(std::string& out, std::uint32_t time) {
   AppendPadded(out, fraction, width);
 }
 
-void AppendScaledDouble(std::string& out, double value, int scale) {
-  AppendDoubleText(out, scale < 0 ? RoundToDecimals(value, -scale) : value);
+double ScaledDouble(double value, int scale) {
+  return scale < 0 ? RoundToDecimals(value, -scale) : value;
+}
+
+// The double whose text a value of a floating-point kind has, or of an
+// INTEGER-based decimal that reaches dialect-1 clients as a double. False
+// for every other value.
+bool DoubleOf(const FieldData& value, int dialect, double& result) {
+  switch (value.kind) {
+    case FieldKind::Float:
+      result = ScaledDouble(ReadNative<float>(value), value.scale);
+      return true;
+    case FieldKind::Double:
+      result = ScaledDouble(ReadNative<double>(value), value.scale);
+      return true;
+    case FieldKind::Integer: {
+      if (dialect != 1 || value.scale > -5) return false;
+      std::string exact;
+      AppendScaledInteger(exact, ReadNative<std::int32_t>(value), value.scale);
+      double asDouble = 0;
+      std::from_chars(exact.data(), exact.data() + exact.size(), asDouble);
+      result = ScaledDouble(asDouble, value.scale);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void AppendTextLiteral(std::string& out, std::string_view text) {
+  out += '\'';
+  for (std::size_t quote; (quote = text.find('\'')) != std::string_view::npos;) {
+    out.append(text.substr(0, quote + 1));
+    out += '\'';
+    text.remove_prefix(quote + 1);
+  }
+  out.append(text);
+  out += '\'';
 }
 
 bool IsText(FieldKind kind) {
@@ -201,28 +237,20 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect) {
     case FieldKind::SmallInt:
       AppendScaledInteger(out, ReadNative<std::int16_t>(value), value.scale);
       return;
-    case FieldKind::Integer: {
-      const auto unscaled = ReadNative<std::int32_t>(value);
-      if (dialect == 1 && value.scale <= -5) {
-        // Such columns reach dialect-1 clients as doubles.
-        std::string exact;
-        AppendScaledInteger(exact, unscaled, value.scale);
-        double asDouble = 0;
-        std::from_chars(exact.data(), exact.data() + exact.size(), asDouble);
-        AppendScaledDouble(out, asDouble, value.scale);
+    case FieldKind::Integer:
+    case FieldKind::Float:
+    case FieldKind::Double: {
+      // Floating-point kinds, and decimals that reach dialect-1 clients as doubles.
+      double asDouble = 0;
+      if (DoubleOf(value, dialect, asDouble)) {
+        AppendDoubleText(out, asDouble);
         return;
       }
-      AppendScaledInteger(out, unscaled, value.scale);
+      AppendScaledInteger(out, ReadNative<std::int32_t>(value), value.scale);
       return;
     }
     case FieldKind::BigInt:
       AppendScaledInteger(out, ReadNative<std::int64_t>(value), value.scale);
-      return;
-    case FieldKind::Float:
-      AppendScaledDouble(out, ReadNative<float>(value), value.scale);
-      return;
-    case FieldKind::Double:
-      AppendScaledDouble(out, ReadNative<double>(value), value.scale);
       return;
     case FieldKind::Date:
       AppendDate(out, ReadNative<std::int32_t>(value));
@@ -255,20 +283,66 @@ void AppendLiteral(std::string& out, const FieldData& value, int dialect) {
     out += "NULL";
     return;
   }
-  out += '\'';
   if (IsText(value.kind)) {
     std::string_view rest = value.bytes;
-    for (std::size_t quote; (quote = rest.find('\'')) != std::string_view::npos;) {
-      out.append(rest.substr(0, quote + 1));
-      out += '\'';
-      rest.remove_prefix(quote + 1);
+    if (rest.size() <= kMaxLiteralBytes) {
+      AppendTextLiteral(out, rest);
+      return;
     }
-    out.append(rest);
-  } else {
-    // No other kind's text holds an apostrophe.
-    AppendValueText(out, value, dialect);
+    // Joined to a text blob, the pieces reach any column as the literal would.
+    out += "cast(";
+    AppendTextLiteral(out, rest.substr(0, kMaxLiteralBytes));
+    out += " as blob sub_type text)";
+    rest.remove_prefix(kMaxLiteralBytes);
+    while (!rest.empty()) {
+      const std::string_view piece = rest.substr(0, kMaxLiteralBytes);
+      out += " || ";
+      AppendTextLiteral(out, piece);
+      rest.remove_prefix(piece.size());
+    }
+    return;
   }
+  double asDouble = 0;
+  if (DoubleOf(value, dialect, asDouble)) {
+    AppendDoubleLiteral(out, asDouble);
+    return;
+  }
+  // No other kind's text holds an apostrophe.
   out += '\'';
+  AppendValueText(out, value, dialect);
+  out += '\'';
+}
+
+void AppendDoubleLiteral(std::string& out, double value) {
+  const std::size_t start = out.size();
+  out += '\'';
+  if (AppendDoubleText(out, value) || !std::isfinite(value)) {
+    out += '\'';
+    return;
+  }
+  out.resize(start);
+  // value = significand * 2^exponent, the significand odd: an integer of at
+  // most 53 bits and an exponent from -1074 (the smallest subnormal) to 971
+  // (the largest doubles). The server's conversion of such an integer, its
+  // POWER of two and their product are all exact.
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    significand |= std::uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  // Zero always has a text, so the significand is not zero here.
+  const int zeros = std::countr_zero(significand);
+  significand >>= zeros;
+  exponent += zeros;
+  if (std::signbit(value)) out += '-';
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, significand).ptr);
+  out += " * power(2, ";
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, exponent).ptr);
+  out += ')';
 }
 
 std::string ValueText(const FieldData& value, int dialect) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,22 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect);
 
 // Appends the SQL literal for one value: NULL for a NULL, otherwise the
 // text form between apostrophes with every apostrophe inside doubled.
+// Where no such literal gives the server the value, an expression that the
+// server evaluates to exactly the value takes its place: a double that no
+// text reads back exactly goes as AppendDoubleLiteral writes it, a text or
+// blob longer than a literal holds as pieces joined into a text blob,
+// "cast('...' as blob sub_type text) || '...'", which the server converts
+// into any column kind just as it converts a literal.
 void AppendLiteral(std::string& out, const FieldData& value, int dialect);
+
+// The longest literal the server takes, in bytes of its value.
+constexpr std::size_t kMaxLiteralBytes = 65535;
+
+// Appends the double as a literal ('12.5') when the server reads a text back
+// as exactly `value`, otherwise as the exact product of an odd integer and a
+// power of two: "-3 * power(2, -1074)". Infinity and NaN, which Firebird
+// never delivers, go as texts the server refuses.
+void AppendDoubleLiteral(std::string& out, double value);
 
 // Convenience for tests and callers outside the copy loop.
 std::string ValueText(const FieldData& value, int dialect);

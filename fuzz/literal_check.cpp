@@ -49,6 +49,52 @@ std::optional<std::string> ReadQuoted(std::string_view literal) {
   return std::nullopt;  // never closed
 }
 
+// One literal at the front of `text`, taken off it; its content, or nothing
+// when `text` does not start with a closed literal.
+std::optional<std::string> TakeQuoted(std::string_view& text) {
+  if (text.empty() || text.front() != '\'') return std::nullopt;
+  std::string content;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i] != '\'') {
+      content += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '\'') {
+      content += '\'';
+      ++i;
+      continue;
+    }
+    text.remove_prefix(i + 1);
+    return content;
+  }
+  return std::nullopt;
+}
+
+bool TakePrefix(std::string_view& text, std::string_view prefix) {
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// A value too long for one literal: "cast('...' as blob sub_type text)"
+// then " || '...'" for each further piece, every piece but the last of the
+// longest literal the server takes. The joined content, or nothing when the
+// text is not exactly that.
+std::optional<std::string> ReadPieces(std::string_view text) {
+  if (!TakePrefix(text, "cast(")) return std::nullopt;
+  std::optional<std::string> content = TakeQuoted(text);
+  if (!content || content->size() != kMaxLiteralBytes || !TakePrefix(text, " as blob sub_type text)"))
+    return std::nullopt;
+  while (!text.empty()) {
+    if (!TakePrefix(text, " || ")) return std::nullopt;
+    if (content->size() % kMaxLiteralBytes != 0) return std::nullopt;  // a short piece before this one
+    const std::optional<std::string> piece = TakeQuoted(text);
+    if (!piece || piece->empty() || piece->size() > kMaxLiteralBytes) return std::nullopt;
+    *content += *piece;
+  }
+  return content;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllDigits(std::string_view text) {
@@ -103,15 +149,35 @@ bool DoubleForm(std::string_view text) {
   return point == std::string_view::npos || AllDigits(mantissa.substr(point + 1));
 }
 
+// "-?M * power(2, E)" with M odd and below 2^53 and E from -1074 to 971:
+// the double it stands for, or nothing when the text is not exactly that.
+std::optional<double> ReadDoubleExpression(std::string_view text) {
+  const bool negative = TakePrefix(text, "-");
+  const auto times = text.find(" * power(2, ");
+  if (times == std::string_view::npos) return std::nullopt;
+  const std::string_view significand = text.substr(0, times);
+  std::string_view exponent = text.substr(times + std::string_view(" * power(2, ").size());
+  if (exponent.empty() || exponent.back() != ')') return std::nullopt;
+  exponent.remove_suffix(1);
+  const bool negativeExponent = TakePrefix(exponent, "-");
+  if (!AllDigits(significand) || significand.size() > 16 || significand.front() == '0' || !AllDigits(exponent) ||
+      exponent.size() > 4 || (exponent.size() > 1 && exponent.front() == '0'))
+    return std::nullopt;
+  const std::uint64_t m = std::stoull(std::string(significand));
+  const int e = (negativeExponent ? -1 : 1) * std::stoi(std::string(exponent));
+  if (m % 2 == 0 || m >= (std::uint64_t{1} << 53) || e < -1074 || e > 971) return std::nullopt;
+  const double product = std::ldexp(static_cast<double>(m), e);
+  return negative ? -product : product;
+}
+
 std::string CheckDouble(std::string_view text, double value, bool exact) {
   if (!DoubleForm(text)) return "not in the number notation";
   if (!std::isfinite(value)) return "";
-  if (!exact || (value != 0 && std::fabs(value) < 1e-290)) return "";  // rounded to a scale, or refused by the server
+  if (!exact) return "";  // rounded to a scale first
   double read = 0;
   if (!ServerReadsDouble(text, read)) return "the server would refuse it";
+  // Doubles that no text reaches go as expressions: a literal must be exact.
   if (std::bit_cast<std::uint64_t>(read) == std::bit_cast<std::uint64_t>(value)) return "";
-  // A few doubles have no text at all that the server reads back exactly: the nearest is taken.
-  if (std::fabs(read - value) <= std::fabs(std::nextafter(value, read) - value)) return "";
   return "the server reads back another double";
 }
 
@@ -240,6 +306,25 @@ std::string CheckLiteral(const std::uint8_t* data, std::size_t size) {
   const std::string_view written = std::string_view(literal).substr(prefix.size());
   if (value.isNull) return written == "NULL" ? "" : "NULL written as " + std::string(written);
 
+  const bool text = value.kind == FieldKind::Char || value.kind == FieldKind::VarChar || value.kind == FieldKind::Blob;
+  if (!written.empty() && written.front() != '\'') {
+    if (text) {
+      const std::optional<std::string> content = ReadPieces(written);
+      if (!content) return "neither one literal nor joined pieces: " + std::string(written.substr(0, 200));
+      return *content == value.bytes ? "" : "text changed";
+    }
+    const std::optional<double> product = ReadDoubleExpression(written);
+    if (!product) return "neither one literal nor a double expression: " + std::string(written.substr(0, 200));
+    std::string productText;
+    if (AppendDoubleText(productText, *product)) return "an expression where a literal would do";
+    const bool unscaled = value.scale >= 0 && (value.kind == FieldKind::Float || value.kind == FieldKind::Double);
+    if (!unscaled) return "";  // rounded to a scale first
+    const double original =
+        value.kind == FieldKind::Float ? Native<float>(value.bytes) : Native<double>(value.bytes);
+    return std::bit_cast<std::uint64_t>(*product) == std::bit_cast<std::uint64_t>(original)
+               ? ""
+               : "the expression gives another double";
+  }
   const std::optional<std::string> content = ReadQuoted(written);
   if (!content) return "not one literal that ends at its end: " + std::string(written.substr(0, 200));
   if (value.kind != FieldKind::Char && value.kind != FieldKind::VarChar && value.kind != FieldKind::Blob &&

@@ -463,6 +463,101 @@ TEST(Literal, AppendsAfterWhatIsThere) {
   EXPECT_EQ(out, "values ('12.5', '-0.01'");
 }
 
+TEST(Literal, DoublesNoTextCarriesGoAsAnIntegerTimesAPowerOfTwo) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::pair<double, std::string>> cases = {
+      // A text the server reads back exactly: the literal, as for every other value.
+      {12.5, "'12.5'"},
+      {0.1 + 0.2, "'0.30000000000000004'"},
+      {-0.0, "'-0'"},
+      {DBL_MAX, "'1.7976931348623157E308'"},
+      {-DBL_MAX, "'-1.7976931348623157E308'"},
+      {-1E-300, "'-1E-300'"},
+      // The server's rounding misses this one with every digit string.
+      {0.051492776936758036, "3710445616394489 * power(2, -56)"},
+      // Below the scales the server reads, down to the smallest subnormal.
+      {1.2345678901234567E-300, "930873017094433 * power(2, -1046)"},
+      {-1.2345678901234567E-300, "-930873017094433 * power(2, -1046)"},
+      {DBL_MIN, "1 * power(2, -1022)"},
+      {std::nextafter(DBL_MIN, 0.0), "4503599627370495 * power(2, -1074)"},
+      {5E-324, "1 * power(2, -1074)"},
+      {-5E-324, "-1 * power(2, -1074)"},
+      // Never delivered by Firebird: texts the server refuses.
+      {inf, "'Infinity'"},
+      {std::numeric_limits<double>::quiet_NaN(), "'NaN'"},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(LiteralOf({FieldKind::Double, Native(value)}), expected) << Shown(value);
+  }
+  EXPECT_EQ(LiteralOf({FieldKind::Float, Native(0.1f)}), "'0.10000000149011612'");
+  EXPECT_EQ(LiteralOf({FieldKind::Double, Native(1234.5678), -2}, 1), "'1234.57'");
+  std::string out = "(";
+  AppendDoubleLiteral(out, 5E-324);
+  EXPECT_EQ(out, "(1 * power(2, -1074)");
+}
+
+// Every power of two and its neighbours, and random bit patterns: the
+// literal where the model of the server reads its text back exactly,
+// otherwise an expression whose integer and power of two give exactly the
+// value.
+TEST(Literal, DoubleExpressionsAreExactAndOnlyWhereNoTextIs) {
+  std::vector<double> values;
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    const double power = std::ldexp(1.0, exponent);
+    for (double value : {power, std::nextafter(power, 0.0), std::nextafter(power, INFINITY)}) {
+      if (std::isfinite(value)) values.push_back(exponent % 2 == 0 ? value : -value);
+    }
+  }
+  std::mt19937_64 random(20261216);
+  while (values.size() < 12000) {
+    const double value = std::bit_cast<double>(random());
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  int expressions = 0;
+  for (double value : values) {
+    const std::string literal = LiteralOf({FieldKind::Double, Native(value)});
+    std::string text;
+    const bool exact = AppendDoubleText(text, value);
+    if (exact) {
+      EXPECT_EQ(literal, "'" + text + "'");
+      double read = 0;
+      EXPECT_TRUE(ServerReadsDouble(text, read) && SameBits(read, value)) << Shown(value);
+      continue;
+    }
+    ++expressions;
+    std::uint64_t significand = 0;
+    int exponent = 0;
+    const char* p = literal.c_str() + (value < 0);
+    const char* end = literal.c_str() + literal.size();
+    const auto digits = std::from_chars(p, end, significand);
+    ASSERT_EQ(std::string_view(digits.ptr, 12), " * power(2, ") << literal;
+    const auto power = std::from_chars(digits.ptr + 12, end, exponent);
+    ASSERT_EQ(std::string_view(power.ptr), ")") << literal;
+    EXPECT_EQ(significand % 2, 1u) << literal;
+    EXPECT_LT(significand, std::uint64_t{1} << 53) << literal;
+    EXPECT_TRUE(exponent >= -1074 && exponent <= 971) << literal;
+    const double product = std::ldexp(static_cast<double>(significand), exponent);
+    EXPECT_TRUE(SameBits(value < 0 ? -product : product, value)) << Shown(value) << " as " << literal;
+  }
+  // Most of them lie below the scales the server reads.
+  EXPECT_GT(expressions, 300);
+}
+
+TEST(Literal, LongTextsGoAsPiecesJoinedIntoATextBlob) {
+  const std::string longest(kMaxLiteralBytes, 'x');
+  const std::string quoted = "'" + longest + "'";
+  EXPECT_EQ(LiteralOf({FieldKind::Blob, longest}), quoted);
+  EXPECT_EQ(LiteralOf({FieldKind::Blob, longest + "y"}), "cast(" + quoted + " as blob sub_type text) || 'y'");
+  EXPECT_EQ(LiteralOf({FieldKind::Blob, longest + longest + longest}),
+            "cast(" + quoted + " as blob sub_type text) || " + quoted + " || " + quoted);
+
+  // Apostrophes are doubled within each piece, never split from their double.
+  const std::string apostrophes(70000, '\'');
+  const std::string doubled = "'" + std::string(2 * kMaxLiteralBytes, '\'') + "'";
+  const std::string rest = "'" + std::string(2 * (70000 - kMaxLiteralBytes), '\'') + "'";
+  EXPECT_EQ(LiteralOf({FieldKind::Blob, apostrophes}), "cast(" + doubled + " as blob sub_type text) || " + rest);
+}
+
 TEST(ValueText, MalformedValuesAreRefused) {
   const std::vector<TValue> values = {
       {FieldKind::Integer, Native<std::int16_t>(1)},
