@@ -217,6 +217,34 @@ void AppendTextLiteral(std::string& out, std::string_view text) {
   out += '\'';
 }
 
+// Pieces [first, first + count) of a text too long for one literal, each of
+// the longest literal but the last, joined by the server's concatenation.
+// Every piece at an even position is cast to a text blob, so that any two
+// neighbours join into a blob, where two literals would overflow the
+// server's string type; the text blob then converts into any column kind
+// just as a literal does. The joins form a balanced tree: each join writes
+// a new blob on the server, so a chain of joins would write what it has
+// joined so far again at every piece, a tree the value once per level.
+void AppendPieces(std::string& out, std::string_view text, std::size_t first, std::size_t count) {
+  if (count == 1) {
+    const std::string_view piece = text.substr(first * kMaxLiteralBytes, kMaxLiteralBytes);
+    if (first % 2 != 0) {
+      AppendTextLiteral(out, piece);
+      return;
+    }
+    out += "cast(";
+    AppendTextLiteral(out, piece);
+    out += " as blob sub_type text)";
+    return;
+  }
+  const std::size_t half = (count + 1) / 2;
+  out += '(';
+  AppendPieces(out, text, first, half);
+  out += " || ";
+  AppendPieces(out, text, first + half, count - half);
+  out += ')';
+}
+
 bool IsText(FieldKind kind) {
   return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob;
 }
@@ -284,22 +312,16 @@ void AppendLiteral(std::string& out, const FieldData& value, int dialect) {
     return;
   }
   if (IsText(value.kind)) {
-    std::string_view rest = value.bytes;
-    if (rest.size() <= kMaxLiteralBytes) {
-      AppendTextLiteral(out, rest);
+    const std::string_view text = value.bytes;
+    if (text.size() <= kMaxLiteralBytes) {
+      AppendTextLiteral(out, text);
       return;
     }
-    // Joined to a text blob, the pieces reach any column as the literal would.
-    out += "cast(";
-    AppendTextLiteral(out, rest.substr(0, kMaxLiteralBytes));
-    out += " as blob sub_type text)";
-    rest.remove_prefix(kMaxLiteralBytes);
-    while (!rest.empty()) {
-      const std::string_view piece = rest.substr(0, kMaxLiteralBytes);
-      out += " || ";
-      AppendTextLiteral(out, piece);
-      rest.remove_prefix(piece.size());
-    }
+    const std::size_t pieces = (text.size() + kMaxLiteralBytes - 1) / kMaxLiteralBytes;
+    const std::size_t half = (pieces + 1) / 2;
+    AppendPieces(out, text, 0, half);
+    out += " || ";
+    AppendPieces(out, text, half, pieces - half);
     return;
   }
   double asDouble = 0;

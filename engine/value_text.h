@@ -21,9 +21,10 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect);
 // Where no such literal gives the server the value, an expression that the
 // server evaluates to exactly the value takes its place: a double that no
 // text reads back exactly goes as AppendDoubleLiteral writes it, a text or
-// blob longer than a literal holds as pieces joined into a text blob,
-// "cast('...' as blob sub_type text) || '...'", which the server converts
-// into any column kind just as it converts a literal.
+// blob longer than a literal holds as pieces joined into a text blob, which
+// the server converts into any column kind just as it converts a literal:
+// "cast('...' as blob sub_type text) || '...'", with more pieces
+// "(cast('...' as blob sub_type text) || '...') || cast('...' as blob sub_type text)".
 void AppendLiteral(std::string& out, const FieldData& value, int dialect);
 
 // The longest literal the server takes, in bytes of its value.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server_double.h"
 #include "value_text.h"
@@ -76,21 +78,38 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
   return true;
 }
 
-// A value too long for one literal: "cast('...' as blob sub_type text)"
-// then " || '...'" for each further piece, every piece but the last of the
-// longest literal the server takes. The joined content, or nothing when the
-// text is not exactly that.
+// One operand of joined pieces, taken off the front of `text`: a literal, a
+// literal cast to a text blob, or two operands joined in parentheses. Each
+// piece's content goes to `pieces`, with whether it was cast.
+bool TakeJoined(std::string_view& text, std::vector<std::pair<std::string, bool>>& pieces, int depth = 0) {
+  if (depth > 64) return false;
+  if (TakePrefix(text, "(")) {
+    return TakeJoined(text, pieces, depth + 1) && TakePrefix(text, " || ") && TakeJoined(text, pieces, depth + 1) &&
+           TakePrefix(text, ")");
+  }
+  const bool cast = TakePrefix(text, "cast(");
+  std::optional<std::string> piece = TakeQuoted(text);
+  if (!piece || (cast && !TakePrefix(text, " as blob sub_type text)"))) return false;
+  pieces.emplace_back(std::move(*piece), cast);
+  return true;
+}
+
+// A value too long for one literal: pieces of the longest literal the
+// server takes (the last one shorter or as long), those at even positions
+// cast to a text blob, joined by "||". The joined content, or nothing when
+// the text is not exactly that.
 std::optional<std::string> ReadPieces(std::string_view text) {
-  if (!TakePrefix(text, "cast(")) return std::nullopt;
-  std::optional<std::string> content = TakeQuoted(text);
-  if (!content || content->size() != kMaxLiteralBytes || !TakePrefix(text, " as blob sub_type text)"))
+  std::vector<std::pair<std::string, bool>> pieces;
+  if (!TakeJoined(text, pieces) || !TakePrefix(text, " || ") || !TakeJoined(text, pieces) || !text.empty())
     return std::nullopt;
-  while (!text.empty()) {
-    if (!TakePrefix(text, " || ")) return std::nullopt;
-    if (content->size() % kMaxLiteralBytes != 0) return std::nullopt;  // a short piece before this one
-    const std::optional<std::string> piece = TakeQuoted(text);
-    if (!piece || piece->empty() || piece->size() > kMaxLiteralBytes) return std::nullopt;
-    *content += *piece;
+  std::string content;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& [piece, cast] = pieces[i];
+    const bool last = i + 1 == pieces.size();
+    if (cast != (i % 2 == 0) || piece.empty() || piece.size() > kMaxLiteralBytes ||
+        (!last && piece.size() != kMaxLiteralBytes))
+      return std::nullopt;
+    content += piece;
   }
   return content;
 }

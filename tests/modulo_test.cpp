@@ -11,6 +11,8 @@
 #include "UModulo.h"
 #include "db_call_record.h"
 #include "db_error.h"
+#include "db_statement.h"
+#include "value_text.h"
 #include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
 
@@ -267,6 +269,55 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
   modulo_->PasarTabla("Listas");
   EXPECT_EQ(recorder_->sent.back(), "update or insert into Listas (CODIGO) values ('7');\r\n");
   EXPECT_EQ(recorder_->elsewhere, 0);
+}
+
+TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingItAndKeepsWhatCameBefore) {
+  // The longest value whose statement the server still takes, and one byte more.
+  const auto statementBytes = [](size_t valueBytes) {
+    const std::string value(valueBytes, 'z');
+    std::string statement = "update or insert into Fotos (CODIGO, FOTO) values ('1', ";
+    AppendLiteral(statement, FieldData{FieldKind::Blob, 0, false, value}, 3);
+    return statement.size() + std::string(");\r\n").size();
+  };
+  size_t largest = 0;
+  for (size_t step = kMaxStatementBytes; step > 0; step /= 2) {
+    while (statementBytes(largest + step) <= kMaxStatementBytes) largest += step;
+  }
+  ASSERT_GT(statementBytes(largest + 1), kMaxStatementBytes);
+
+  const char* schema =
+      "create table Listas (CODIGO integer not null primary key, NOMBRE varchar(30));"
+      "create table Fotos (CODIGO integer not null primary key, FOTO blob sub_type binary);";
+  CreateDatabase("Distribuidora", schema);
+  CreateDatabase("Distribuir", schema);
+  for (const char* file : {"/Distribuidora.fdb", "/Distribuir.fdb"}) RunCommand("gfix -write async " + Folder() + file);
+  RunSql("Distribuidora",
+         "insert into Listas values (1, 'Mayorista'); insert into Listas values (2, 'Minorista');"
+         // Padded with a long pattern: each pattern is a segment of the blob.
+         "insert into Fotos values (1, rpad(cast('' as blob sub_type binary), " + std::to_string(largest) +
+             ", rpad('', 32000, 'z')));"
+         "insert into Fotos values (2, rpad(cast('' as blob sub_type binary), " + std::to_string(largest + 1) +
+             ", rpad('', 32000, 'z'))); commit;");
+  Open();
+  modulo_->PasarTabla("Listas");
+  try {
+    modulo_->PasarTabla("Fotos");
+    FAIL() << "no error";
+  } catch (const EDatabaseError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largest + 1) +
+                  " bytes, and its row needs a statement of " + std::to_string(statementBytes(largest + 1)) +
+                  " bytes, more than the " + std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
+  }
+  // The rows before it are there once the destination is closed, as after any failed table.
+  modulo_->DataModuleDestroy();
+  modulo_.reset();
+  TRawReader reader(EmbeddedSettings());
+  EXPECT_EQ(FirstDifference(reader.Source("Listas"), reader.Destination("Listas")), "");
+  const std::vector<TRawRow> fotos = reader.Destination("Fotos");
+  ASSERT_EQ(fotos.size(), 1u);
+  EXPECT_TRUE(fotos[0] == reader.Source("Fotos")[0]);
+  EXPECT_EQ(fotos[0][1].second.size(), largest);
 }
 
 TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "UModulo.h"
+#include "db_error.h"
 #include "server_double.h"
 #include "support/firebird_fixture.h"
 #include "value_text.h"
@@ -114,50 +118,163 @@ TEST_F(TRoundTripTest, EveryKindReadsBackAsTheSameRawValue) {
       "insert into RT (ID, BB) values (20, cast(x'" + hex + "' as blob sub_type binary));"
       "insert into RT (ID, V) values (21, '?:x :y ? \\ \\''');"
       "insert into RT (ID) values (22);"
+      // The smallest subnormal, the largest subnormal, the smallest normal, the most negative double.
+      "insert into RT (ID, D) values (23, power(2e0, -1074));"
+      "insert into RT (ID, D) values (24, power(2e0, -1022) - power(2e0, -1074));"
+      "insert into RT (ID, D) values (25, power(2e0, -1022));"
+      "insert into RT (ID, D) values (26, -1.7976931348623157e308);"
+      // 0.051492776936758036, which no digit string gives the server exactly.
+      "insert into RT (ID, D) values (27, 3710445616394489 * power(2e0, -56));"
       "commit;"
-      // Random doubles over the range the server reads, computed by the server itself.
       "set term ^;"
+      // Doubles computed by the server itself: random ones over the whole range, subnormals
+      // included; quotients, roots and exponentials; every power of two and its neighbours.
       "execute block as declare n integer = 0; begin"
       "  while (n < 3000) do begin"
       "    insert into RT (ID, D) values (1000 + :n,"
-      "      (rand() - 0.5) * power(10e0, cast(rand() * 596 as integer) - 288));"
+      "      (rand() - 0.5) * power(10e0, cast(rand() * 630 as integer) - 322));"
+      "    n = n + 1;"
+      "  end"
+      "  n = 1;"
+      "  while (n <= 1000) do begin"
+      "    insert into RT (ID, D, F) values (5000 + :n, :n / 7e0, 1e0 / :n);"
+      "    insert into RT (ID, D, F) values (6000 + :n, sqrt(:n), -exp(:n / 25e0));"
+      "    insert into RT (ID, D) values (7000 + :n, exp(-:n / 1.5e0));"
+      "    n = n + 1;"
+      "  end"
+      "  n = -1074;"
+      "  while (n <= 1023) do begin"
+      "    insert into RT (ID, D) values (20000 + :n, power(2e0, :n));"
+      "    insert into RT (ID, D) values (30000 + :n, power(2e0, :n) * (1 - power(2e0, -53)));"
+      "    insert into RT (ID, D) values (40000 + :n, -power(2e0, :n) * (1 + power(2e0, -52)));"
       "    n = n + 1;"
       "  end"
       " end^"
       "set term ;^"
       "commit;";
   CreateDatabase("Distribuidora", std::string(kTable) + rows);
-  CreateDatabase("Distribuir", kTable);
+  CreateDatabase("Distribuir", std::string(kTable) +
+                                   "create table NEAREST (ID integer not null primary key, D double precision);");
   Copy();
 
   const TSide source = Read("Distribuidora");
   const TSide copied = Read("Distribuir");
-  ASSERT_EQ(source.rows.size(), 22u + 3000u);
+  ASSERT_EQ(source.rows.size(), 27u + 3000u + 3000u + 3u * 2098u);
   ASSERT_EQ(copied.rows.size(), source.rows.size());
-  int doublesWithoutExactText = 0;
+  std::map<int, double> withoutExactText;
   for (const auto& [id, row] : source.rows) {
     const auto& other = copied.rows.at(id);
     for (size_t column = 0; column < row.size(); ++column) {
       const FieldData& expected = row[column].value;
       const FieldData& actual = other[column].value;
       ASSERT_EQ(actual.isNull, expected.isNull) << "ID " << id << " " << row[column].name;
-      if (expected.kind == FieldKind::Double && !expected.isNull) {
-        double value, predicted;
-        std::memcpy(&value, expected.bytes.data(), sizeof value);
-        ASSERT_TRUE(ServerReadsDouble(DoubleText(value), predicted)) << DoubleText(value);
-        if (std::memcmp(&predicted, &value, sizeof value) != 0) {
-          // No text reaches this double: the nearest one the server reads, as the client predicts.
-          ++doublesWithoutExactText;
-          EXPECT_EQ(std::memcmp(actual.bytes.data(), &predicted, sizeof predicted), 0) << DoubleText(value);
-          continue;
-        }
-      }
       EXPECT_EQ(actual.bytes, expected.bytes) << "ID " << id << " " << row[column].name << " text "
                                               << ValueText(expected, 3);
+      if (expected.kind == FieldKind::Double && !expected.isNull) {
+        double value;
+        std::memcpy(&value, expected.bytes.data(), sizeof value);
+        std::string text;
+        if (!AppendDoubleText(text, value)) withoutExactText[id] = value;
+      }
     }
   }
-  // Such doubles are rare: a handful of the random ones at most.
-  EXPECT_LT(doublesWithoutExactText, 30);
+  ASSERT_EQ(withoutExactText.count(23), 1u);
+  ASSERT_EQ(withoutExactText.count(27), 1u);
+
+  // Why those went as expressions, checked against the server: the nearest text of each is
+  // read as the client's model predicts (as another double), or refused where it predicts so.
+  TConnection connection("Distribuir");
+  connection.SetCredentials(EmbeddedSettings().destino);
+  TTransaction transaction(connection, kReadCommittedNoWait);
+  TStatement statement(connection, transaction);
+  TQuery query(connection, transaction);
+  connection.Open();
+  transaction.StartTransaction();
+  std::map<int, double> predicted;
+  for (const auto& [id, value] : withoutExactText) {
+    const std::string text = DoubleText(value);
+    double read = 0;
+    const bool readable = ServerReadsDouble(text, read);
+    if (readable) predicted[id] = read;
+    statement.SetSQL("insert into NEAREST (ID, D) values (" + std::to_string(id) + ", '" + text + "')");
+    try {
+      statement.ExecQuery();
+      EXPECT_TRUE(readable) << "the server reads " << text;
+    } catch (const EDatabaseError& error) {
+      EXPECT_FALSE(readable) << "the server refuses " << text << ": " << error.what();
+    }
+  }
+  query.SetSQL("select ID, D from NEAREST");
+  size_t checked = 0;
+  for (query.Open(); !query.Eof(); query.Next(), ++checked) {
+    int id;
+    double value;
+    std::memcpy(&id, query.Fields()[0].value.bytes.data(), sizeof id);
+    std::memcpy(&value, query.Fields()[1].value.bytes.data(), sizeof value);
+    ASSERT_EQ(predicted.count(id), 1u) << id;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(predicted[id]))
+        << "ID " << id << ": " << DoubleText(withoutExactText[id]);
+  }
+  query.Close();
+  EXPECT_EQ(checked, predicted.size());
+  transaction.Commit();
+  connection.Close();
+}
+
+TEST_F(TRoundTripTest, ValuesPastTheLiteralLimitArriveByteForByte) {
+  const std::string rows =
+      "set term ^;"
+      "execute block as"
+      "  declare every varchar(256) character set octets = '';"
+      "  declare i integer = 0;"
+      "  declare random varchar(32000) character set octets = '';"
+      " begin"
+      "  while (i < 256) do begin every = every || ascii_char(i); i = i + 1; end"
+      "  insert into RT (ID, BB) values (1, rpad(cast('' as blob sub_type binary), 65535, :every));"
+      "  insert into RT (ID, BB) values (2, rpad(cast('' as blob sub_type binary), 65536, :every));"
+      "  insert into RT (ID, BB) values (3, rpad(cast('' as blob sub_type binary), 204800, :every));"
+      // A picture of 3 MB: random bytes, 31,997 of them over and over.
+      "  while (char_length(random) < 32000) do random = random || gen_uuid();"
+      "  insert into RT (ID, BB) values (4, rpad(cast('' as blob sub_type binary), 3072000, left(:random, 31997)));"
+      "  insert into RT (ID, TB) values (5, rpad(cast('' as blob sub_type text), 70000, ''''));"
+      "  insert into RT (ID, TB) values (6, rpad(cast('' as blob sub_type text), 100000,"
+      "    'Línea con ''comillas'' y €' || ascii_char(13) || ascii_char(10) || 'sólo LF' || ascii_char(10)"
+      "    || 'sólo CR' || ascii_char(13)));"
+      // The longest literal in a text column, and one byte more of apostrophes in a binary one.
+      "  insert into RT (ID, TB, BB) values (7, rpad(cast('' as blob sub_type text), 65535, 'ab'),"
+      "    rpad(cast('' as blob sub_type binary), 65536, x'27'));"
+      " end^"
+      "set term ;^"
+      "commit;";
+  CreateDatabase("Distribuir", kTable);
+  // Each join of the pieces writes a blob: without waiting for the disk at every page.
+  RunCommand("gfix -write async " + Folder() + "/Distribuir.fdb");
+  CreateDatabase("Distribuidora", std::string(kTable) + rows);
+  Copy();
+
+  const TSide source = Read("Distribuidora");
+  const TSide copied = Read("Distribuir");
+  ASSERT_EQ(source.rows.size(), 7u);
+  ASSERT_EQ(copied.rows.size(), source.rows.size());
+  const std::map<int, std::pair<std::string, size_t>> sizes = {
+      {1, {"BB", 65535}}, {2, {"BB", 65536}}, {3, {"BB", 204800}}, {4, {"BB", 3072000}},
+      {5, {"TB", 70000}}, {6, {"TB", 100000}}, {7, {"TB", 65535}}};
+  for (const auto& [id, row] : source.rows) {
+    const auto& other = copied.rows.at(id);
+    for (size_t column = 0; column < row.size(); ++column) {
+      const TField& field = row[column];
+      if (field.name == sizes.at(id).first) {
+        ASSERT_EQ(field.value.bytes.size(), sizes.at(id).second) << "ID " << id;
+      }
+      ASSERT_EQ(other[column].value.isNull, field.value.isNull) << "ID " << id << " " << field.name;
+      EXPECT_TRUE(other[column].value.bytes == field.value.bytes) << "ID " << id << " " << field.name;
+    }
+  }
+  // Every byte value, NUL and apostrophe included, all through the 200 KB value.
+  const TField& every = source.rows.at(3)[17];
+  ASSERT_EQ(every.name, "BB");
+  EXPECT_EQ(every.value.bytes.substr(204800 - 256), every.value.bytes.substr(0, 256));
+  EXPECT_EQ(std::set<char>(every.value.bytes.begin(), every.value.bytes.end()).size(), 256u);
 }
 
 }  // namespace

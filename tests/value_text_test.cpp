@@ -548,8 +548,11 @@ TEST(Literal, LongTextsGoAsPiecesJoinedIntoATextBlob) {
   const std::string quoted = "'" + longest + "'";
   EXPECT_EQ(LiteralOf({FieldKind::Blob, longest}), quoted);
   EXPECT_EQ(LiteralOf({FieldKind::Blob, longest + "y"}), "cast(" + quoted + " as blob sub_type text) || 'y'");
-  EXPECT_EQ(LiteralOf({FieldKind::Blob, longest + longest + longest}),
-            "cast(" + quoted + " as blob sub_type text) || " + quoted + " || " + quoted);
+  // Pieces at even positions are blobs; the joins form a balanced tree.
+  const std::string blob = "cast(" + quoted + " as blob sub_type text)";
+  EXPECT_EQ(LiteralOf({FieldKind::Blob, longest + longest + longest}), "(" + blob + " || " + quoted + ") || " + blob);
+  EXPECT_EQ(LiteralOf({FieldKind::Blob, longest + longest + longest + longest + "z"}),
+            "((" + blob + " || " + quoted + ") || " + blob + ") || (" + quoted + " || cast('z' as blob sub_type text))");
 
   // Apostrophes are doubled within each piece, never split from their double.
   const std::string apostrophes(70000, '\'');
