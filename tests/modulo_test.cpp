@@ -339,6 +339,10 @@ TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
 
 TEST_F(TModuloTest, WholeRunCopiesEveryDemoRowValueForValue) {
   CreateDemoDatabases(300);
+  // With the demo's hand-made rows, which hold the awkward values.
+  EXPECT_EQ(RunCommand("isql-fb -q -b -ch UTF8 -user SYSDBA -i " + SourceDir() + "/scripts/sql/demo-rows.sql " +
+                       Folder() + "/Distribuidora.fdb"),
+            "");
   Open();
   const char* tables[] = {"Nivel1",      "Nivel2",         "Nivel3",     "Nivel4", "Articulos",   "Cuentas",
                           "Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"};

@@ -4,7 +4,8 @@
 -- the lowest BIGINT: Firebird 3 range scans miss it), and hold the awkward values: NULL in
 -- every nullable column, apostrophes, commas, trailing blanks, CR LF and LF, accented
 -- WIN1252 text, the extremes of the integer types, numbers that need an exponent,
--- midnight and fractional timestamps, binary data with NUL bytes.
+-- midnight and fractional timestamps, binary data with NUL bytes, values longer than one
+-- literal and doubles that no decimal text carries.
 -- Run with isql-fb -q -b -ch UTF8 -i demo-rows.sql DATABASE (the file is UTF-8).
 
 insert into NIVEL1 (CODIGO, NOMBRE, ABREVIATURA, ACTIVO) values (901, 'Artículos de "O''Higgins"', 'ab', true);
@@ -46,6 +47,19 @@ insert into ARTICULOS (CODIGO, CODIGO_BARRAS, DESCRIPCION, NIVEL1, NIVEL2, NIVEL
 values (2147483647, '7790000000024', 'Artículo de O''Brien ''ñ''', 1, 1, 1, 1, 'caj',
   100.00, 0, -123456.123456, 105.00, -2.5e-7, -3.4e38, true, '2000-01-01',
   '2000-01-01 23:59:59.9999', 'Una sola línea con apóstrofo: l''été', x'00FF00FE0D0A1A00');
+
+-- A picture of 100 KB holding every byte value, notes longer than one literal, and a stock
+-- of 0.051492776936758036, which no decimal text gives the server exactly (written here as
+-- the product that is exactly that double).
+insert into ARTICULOS (CODIGO, CODIGO_BARRAS, DESCRIPCION, NIVEL1, NIVEL2, NIVEL3, NIVEL4, UNIDAD,
+  PRECIO, PRECIO_MAYORISTA, COSTO, ALICUOTA_IVA, STOCK, PESO, ACTIVO, FECHA_ALTA,
+  ULTIMA_MODIFICACION, NOTAS, FOTO)
+values (9000004, '7790000000031', 'Foto grande y notas largas', 901, 1, 1, 9000001, 'u',
+  1.99, 1.5, 0.75, 21.00, 3710445616394489 * power(2e0, -56), 2.5, true, '2024-06-30',
+  '2024-06-30 08:00:00',
+  rpad(cast('' as blob sub_type text), 70000, 'Línea de ''notas'', € ' || ascii_char(13) || ascii_char(10)
+    || 'sólo LF' || ascii_char(10) || 'sólo CR' || ascii_char(13)),
+  rpad(cast(x'' as blob sub_type binary), 102400, x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF'));
 
 insert into CUENTAS (CODIGO, TIPO, RAZON_SOCIAL, NOMBRE_FANTASIA, CUIT, SALDO, LIMITE_CREDITO,
   DESCUENTO, VENDEDOR, LISTA, FECHA_ALTA, ULTIMA_COMPRA, BLOQUEADA, OBSERVACIONES)
@@ -109,5 +123,10 @@ insert into COEFICIENTES (ID, LISTA, NIVEL1, NIVEL2, COEFICIENTE, FACTOR, AJUSTE
 values (9223372036854775807, 903, 1, 1, 1e15, 0, 0, 1, '2099-12-31 23:59:59', 'Máximo BIGINT');
 insert into COEFICIENTES (ID, LISTA, NIVEL1, NIVEL2, COEFICIENTE, FACTOR, AJUSTE, PRIORIDAD, VIGENCIA, DESCRIPCION)
 values (-1234567890123, 903, 2, 2, -2.5e-7, null, null, null, '1858-11-17 00:00:00', 'BIGINT negativo');
+-- Doubles below what a decimal text carries: the smallest subnormal, and -1.2345678901234567E-300.
+insert into COEFICIENTES (ID, LISTA, NIVEL1, NIVEL2, COEFICIENTE, FACTOR, AJUSTE, PRIORIDAD, VIGENCIA, DESCRIPCION)
+values (9000000004, 903, 3, 3, power(2e0, -1074), null, null, null, null, 'Subnormal');
+insert into COEFICIENTES (ID, LISTA, NIVEL1, NIVEL2, COEFICIENTE, FACTOR, AJUSTE, PRIORIDAD, VIGENCIA, DESCRIPCION)
+values (9000000005, 903, 4, 4, -930873017094433 * power(2e0, -1046), null, null, null, null, 'Casi cero');
 
 commit;
