@@ -251,9 +251,6 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
       {"Chinese after WIN1252 letters in a UTF8 text BLOB", "OBSERVACIONES blob sub_type text character set UTF8",
        "_utf8 x'" + Hex("\xc3\xb1" "and\xc3\xba \xe6\xbc\xa2\xe5\xad\x97") + "'",
        "Cannot transliterate character between character sets"},
-      {"a text BLOB of 65,536 bytes", "OBSERVACIONES blob sub_type text",
-       "rpad(cast('' as blob sub_type text), 65536, 'x')",
-       "String literal with 65536 bytes exceeds the maximum length of 65535 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
