@@ -13,12 +13,13 @@ namespace pasaje {
 
 namespace {
 
-// Names the row's largest value, the one that made its statement too long.
-EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<const TField*>& columns,
-                                std::size_t statementBytes) {
-  const TField* largest = columns.front();
-  for (const TField* field : columns) {
-    if (field->value.bytes.size() > largest->value.bytes.size()) largest = field;
+// Names the row's largest copied value, the one that made its statement too long.
+EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<TField>& row,
+                                const std::set<std::string>& computed, std::size_t statementBytes) {
+  const TField* largest = nullptr;
+  for (const TField& field : row) {
+    if (computed.count(field.name)) continue;
+    if (!largest || field.value.bytes.size() > largest->value.bytes.size()) largest = &field;
   }
   return EDatabaseError("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
                         std::to_string(largest->value.bytes.size()) + " bytes, and its row needs a statement of " +
@@ -131,7 +132,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
     statement_ += qOrigen.RowText();
     qDestino.SetSQL(statement_);
     if (qDestino.SentText().size() > kMaxStatementBytes) {
-      throw StatementTooLong(tabla, writable, qDestino.SentText().size());
+      throw StatementTooLong(tabla, qOrigen.Fields(), computed, qDestino.SentText().size());
     }
     qDestino.ExecQuery();
     qOrigen.Next();
