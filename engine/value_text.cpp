@@ -177,20 +177,19 @@ void AppendTime(std::string& out, std::uint32_t time) {
   AppendPadded(out, fraction, width);
 }
 
-double ScaledDouble(double value, int scale) {
-  return scale < 0 ? RoundToDecimals(value, -scale) : value;
-}
-
 // The double whose text a value of a floating-point kind has, or of an
 // INTEGER-based decimal that reaches dialect-1 clients as a double. False
 // for every other value.
 bool DoubleOf(const FieldData& value, int dialect, double& result) {
   switch (value.kind) {
+    // A scale on a floating-point column (the decimals of dialect-1 databases)
+    // only describes it: the server stores and reads back every bit of the
+    // double, so it goes exactly like any other double.
     case FieldKind::Float:
-      result = ScaledDouble(ReadNative<float>(value), value.scale);
+      result = ReadNative<float>(value);
       return true;
     case FieldKind::Double:
-      result = ScaledDouble(ReadNative<double>(value), value.scale);
+      result = ReadNative<double>(value);
       return true;
     case FieldKind::Integer: {
       if (dialect != 1 || value.scale > -5) return false;
@@ -198,7 +197,7 @@ bool DoubleOf(const FieldData& value, int dialect, double& result) {
       AppendScaledInteger(exact, ReadNative<std::int32_t>(value), value.scale);
       double asDouble = 0;
       std::from_chars(exact.data(), exact.data() + exact.size(), asDouble);
-      result = ScaledDouble(asDouble, value.scale);
+      result = RoundToDecimals(asDouble, -value.scale);
       return true;
     }
     default:

@@ -189,10 +189,9 @@ std::optional<double> ReadDoubleExpression(std::string_view text) {
   return negative ? -product : product;
 }
 
-std::string CheckDouble(std::string_view text, double value, bool exact) {
+std::string CheckDouble(std::string_view text, double value) {
   if (!DoubleForm(text)) return "not in the number notation";
   if (!std::isfinite(value)) return "";
-  if (!exact) return "";  // rounded to a scale first
   double read = 0;
   if (!ServerReadsDouble(text, read)) return "the server would refuse it";
   // Doubles that no text reaches go as expressions: a literal must be exact.
@@ -268,9 +267,9 @@ std::string CheckContent(const FieldData& value, std::string_view text, int dial
     case FieldKind::BigInt:
       return CheckScaledInteger(text, Native<std::int64_t>(value.bytes), value.scale);
     case FieldKind::Float:
-      return CheckDouble(text, Native<float>(value.bytes), value.scale >= 0);
+      return CheckDouble(text, Native<float>(value.bytes));
     case FieldKind::Double:
-      return CheckDouble(text, Native<double>(value.bytes), value.scale >= 0);
+      return CheckDouble(text, Native<double>(value.bytes));
     case FieldKind::Date:
       return CheckDate(text, Native<std::int32_t>(value.bytes));
     case FieldKind::Time:
@@ -336,8 +335,8 @@ std::string CheckLiteral(const std::uint8_t* data, std::size_t size) {
     if (!product) return "neither one literal nor a double expression: " + std::string(written.substr(0, 200));
     std::string productText;
     if (AppendDoubleText(productText, *product)) return "an expression where a literal would do";
-    const bool unscaled = value.scale >= 0 && (value.kind == FieldKind::Float || value.kind == FieldKind::Double);
-    if (!unscaled) return "";  // rounded to a scale first
+    const bool floating = value.kind == FieldKind::Float || value.kind == FieldKind::Double;
+    if (!floating) return "";  // a dialect-1 decimal, rounded to its scale first
     const double original =
         value.kind == FieldKind::Float ? Native<float>(value.bytes) : Native<double>(value.bytes);
     return std::bit_cast<std::uint64_t>(*product) == std::bit_cast<std::uint64_t>(original)

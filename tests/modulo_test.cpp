@@ -54,6 +54,22 @@ class TModuloTest : public TFirebirdTest {
     modulo_.reset();
     TFirebirdTest::TearDown();
   }
+  // Copies the eleven tables as a run does, then compares both databases value for value.
+  void RunAndCompareEveryTable() {
+    const char* tables[] = {"Nivel1",      "Nivel2",         "Nivel3",     "Nivel4", "Articulos",   "Cuentas",
+                            "Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"};
+    for (const char* table : tables) {
+      const int count = modulo_->ContarRegistros(table);
+      modulo_->PasarTabla(table);
+      EXPECT_GT(count, 0) << table;
+    }
+    modulo_->DataModuleDestroy();
+    modulo_.reset();
+
+    TRawReader reader(EmbeddedSettings());
+    for (const char* table : tables)
+      EXPECT_EQ(FirstDifference(reader.Source(table), reader.Destination(table)), "") << table;
+  }
   std::unique_ptr<TModulo> modulo_;
   std::unique_ptr<TRecorder> recorder_;
 };
@@ -344,19 +360,19 @@ TEST_F(TModuloTest, WholeRunCopiesEveryDemoRowValueForValue) {
                        Folder() + "/Distribuidora.fdb"),
             "");
   Open();
-  const char* tables[] = {"Nivel1",      "Nivel2",         "Nivel3",     "Nivel4", "Articulos",   "Cuentas",
-                          "Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"};
-  for (const char* table : tables) {
-    const int count = modulo_->ContarRegistros(table);
-    modulo_->PasarTabla(table);
-    EXPECT_GT(count, 0) << table;
-  }
-  modulo_->DataModuleDestroy();
-  modulo_.reset();
+  RunAndCompareEveryTable();
+}
 
-  TRawReader reader(EmbeddedSettings());
-  for (const char* table : tables)
-    EXPECT_EQ(FirstDifference(reader.Source(table), reader.Destination(table)), "") << table;
+TEST_F(TModuloTest, WholeRunOverDialectOneDatabasesCopiesValueForValue) {
+  const std::string schema = ReadFile(SourceDir() + "/tests/sql/dialect1-schema.sql");
+  const std::string rows = ReadFile(SourceDir() + "/tests/sql/dialect1-rows.sql");
+  ASSERT_FALSE(schema.empty() || rows.empty());
+  CreateDatabase("Distribuidora", schema + rows, 1);
+  CreateDatabase("Distribuir", schema, 1);
+  Open();
+  ASSERT_EQ(modulo_->Origen.Dialect(), 1);
+  ASSERT_EQ(modulo_->Destino.Dialect(), 1);
+  RunAndCompareEveryTable();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -275,6 +276,54 @@ TEST_F(TRoundTripTest, ValuesPastTheLiteralLimitArriveByteForByte) {
   ASSERT_EQ(every.name, "BB");
   EXPECT_EQ(every.value.bytes.substr(204800 - 256), every.value.bytes.substr(0, 256));
   EXPECT_EQ(std::set<char>(every.value.bytes.begin(), every.value.bytes.end()).size(), 256u);
+}
+
+// On dialect 1 a NUMERIC or DECIMAL of more than nine digits is a double with a
+// scale, and the server stores the whole double it computes.
+TEST_F(TRoundTripTest, DialectOneDecimalsStoredAsDoublesReadBackBitForBit) {
+  const char* table = "create table RT (ID integer not null primary key, P numeric(15,2), Q numeric(18,4));\n";
+  const std::string rows =
+      "set term ^;"
+      "execute block as declare n integer = 1; begin"
+      "  while (n <= 2000) do begin"
+      // Prices and costs as a price list computes them; odd multiples of half the
+      // last place, which lie halfway between two values of the scale.
+      "    insert into RT values (:n, :n * 12.3456 / 7 * iif(mod(:n, 3) = 0, -1, 1),"
+      "      (99 + mod(:n * 7919, 4999901)) / 100 * (1 + mod(:n, 37) / 7));"
+      "    insert into RT values (10000 + :n, (2 * :n - 1) * 0.005, -(2 * :n - 1) * 0.00005);"
+      "    n = n + 1;"
+      "  end"
+      " end^"
+      "set term ;^"
+      "insert into RT values (0, 1 / 7, 12.3456 * 1.37);"
+      // The largest values each precision allows, and their negatives.
+      "insert into RT values (20001, 9999999999999.99, 99999999999999.9999);"
+      "insert into RT values (20002, -9999999999999.99, -99999999999999.9999);"
+      "commit;";
+  CreateDatabase("Distribuidora", table + rows, 1);
+  CreateDatabase("Distribuir", table, 1);
+  Copy();
+
+  const TSide source = Read("Distribuidora");
+  const TSide copied = Read("Distribuir");
+  ASSERT_EQ(source.rows.size(), 4003u);
+  ASSERT_EQ(copied.rows.size(), source.rows.size());
+  int offTheScale = 0;
+  for (const auto& [id, row] : source.rows) {
+    const auto& other = copied.rows.at(id);
+    for (size_t column = 1; column < row.size(); ++column) {
+      ASSERT_EQ(row[column].value.kind, FieldKind::Double);
+      ASSERT_LT(row[column].value.scale, 0);
+      double value;
+      std::memcpy(&value, row[column].value.bytes.data(), sizeof value);
+      const double scale = column == 1 ? 100 : 10000;
+      if (std::nearbyint(value * scale) / scale != value) ++offTheScale;
+      EXPECT_EQ(other[column].value.bytes, row[column].value.bytes)
+          << "ID " << id << " " << row[column].name << " text " << ValueText(row[column].value, 1);
+    }
+  }
+  // The values really carry more digits than their scale.
+  EXPECT_GT(offTheScale, 3000);
 }
 
 }  // namespace

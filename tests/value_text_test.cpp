@@ -288,27 +288,30 @@ TEST(DoubleText, FloatIsWidenedFirst) {
   }
 }
 
-TEST(DoubleText, DescribedScaleRoundsToThatManyDecimals) {
+// The decimals of dialect-1 databases are doubles with a scale; the server
+// keeps every bit of them, so the scale must not round what is written.
+TEST(DoubleText, DescribedScaleLeavesEveryDigit) {
   ExpectTexts(
       {
-          {{FieldKind::Double, Native(1234.5678), -2}, "1234.57"},
-          {{FieldKind::Double, Native(0.1 + 0.2), -2}, "0.3"},
-          // Exact binary halves round away from zero.
-          {{FieldKind::Double, Native(0.125), -2}, "0.13"},
-          {{FieldKind::Double, Native(-0.125), -2}, "-0.13"},
-          // 1.005 and 2.675 are stored just below the half.
-          {{FieldKind::Double, Native(1.005), -2}, "1"},
-          {{FieldKind::Double, Native(2.675), -2}, "2.67"},
-          {{FieldKind::Double, Native(9.995), -2}, "9.99"},
-          {{FieldKind::Double, Native(99.995000000000005), -2}, "100"},
-          {{FieldKind::Double, Native(1E20), -2}, "1E20"},
-          {{FieldKind::Double, Native(0.000012345), -8}, "1.234E-5"},
-          {{FieldKind::Double, Native(0.0000123456), -8}, "1.235E-5"},
-          {{FieldKind::Double, Native(0.004), -2}, "0"},
-          {{FieldKind::Double, Native(-0.004), -2}, "0"},
-          {{FieldKind::Float, Native(0.1f), -2}, "0.1"},
+          {{FieldKind::Double, Native(1234.5678), -2}, "1234.5678"},
+          {{FieldKind::Double, Native(1.0 / 7), -2}, "0.14285714285714285"},
+          {{FieldKind::Double, Native(0.125), -2}, "0.125"},
+          {{FieldKind::Double, Native(-2.675), -2}, "-2.675"},
+          {{FieldKind::Double, Native(0.004), -2}, "0.004"},
+          {{FieldKind::Double, Native(9999999999999.99), -2}, "9999999999999.99"},
+          {{FieldKind::Double, Native(99999999999999.9999), -4}, "100000000000000"},
+          {{FieldKind::Double, Native(0.0000123456), -8}, "1.23456E-5"},
+          {{FieldKind::Float, Native(0.1f), -2}, "0.10000000149011612"},
       },
       1);
+  std::mt19937_64 random(14);
+  for (int n = 0; n < 20000; ++n) {
+    const double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    for (int scale : {-2, -4, -8, -15}) {
+      ASSERT_EQ(TextOf({FieldKind::Double, Native(value), scale}, 1), DoubleText(value)) << Shown(value);
+    }
+  }
 }
 
 TEST(DateText, IsoDatesOverTheWholeCalendar) {
@@ -490,7 +493,9 @@ TEST(Literal, DoublesNoTextCarriesGoAsAnIntegerTimesAPowerOfTwo) {
     EXPECT_EQ(LiteralOf({FieldKind::Double, Native(value)}), expected) << Shown(value);
   }
   EXPECT_EQ(LiteralOf({FieldKind::Float, Native(0.1f)}), "'0.10000000149011612'");
-  EXPECT_EQ(LiteralOf({FieldKind::Double, Native(1234.5678), -2}, 1), "'1234.57'");
+  // A dialect-1 decimal stored as a double goes as exactly as any double.
+  EXPECT_EQ(LiteralOf({FieldKind::Double, Native(1234.5678), -2}, 1), "'1234.5678'");
+  EXPECT_EQ(LiteralOf({FieldKind::Double, Native(0.051492776936758036), -2}, 1), "3710445616394489 * power(2, -56)");
   std::string out = "(";
   AppendDoubleLiteral(out, 5E-324);
   EXPECT_EQ(out, "(1 * power(2, -1074)");
