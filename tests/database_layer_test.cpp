@@ -47,7 +47,7 @@ using TDatabaseLayerTest = TFirebirdTest;
 
 TEST(AttachParameters, UserPasswordAndCharacterSetByteForByte) {
   TConnection connection("Distribuidora");
-  connection.SetCredentials({"SYSDBA", "pw", ""});
+  connection.SetCredentials({"SYSDBA", "pw", "", std::nullopt});
   const std::vector<unsigned char> expected = {1,  28,  6,   'S', 'Y', 'S', 'D', 'B', 'A', 29,  2,  'p',
                                                'w', 48, 7, 'W', 'I', 'N', '1', '2', '5', '2'};
   EXPECT_EQ(connection.AttachParameters(), expected);
@@ -110,7 +110,7 @@ TEST_F(TDatabaseLayerTest, ServerMessageLinesJoinedByCrLfWithoutFinalPeriod) {
 TEST_F(TDatabaseLayerTest, RefusalIsRaisedInsteadOfAttaching) {
   CreateDatabase("Distribuir");
   TConnection connection("Distribuir");
-  connection.SetCredentials({"SYSDBA", "", "No password is set"});
+  connection.SetCredentials({"SYSDBA", "", "No password is set", std::nullopt});
   EXPECT_EQ(ErrorOf([&] { connection.Open(); }), "No password is set");
   EXPECT_FALSE(connection.Connected());
 }
