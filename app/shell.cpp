@@ -25,6 +25,7 @@ void ShowCentred(QWidget& window) {
 }  // namespace
 
 int RunPasaje(int argc, char** argv) {
+  UseQtEventLoop();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLocal8Bit(ProgramTitle(argc > 0 ? argv[0] : "pasaje")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pasar.png")));

@@ -39,6 +39,7 @@
 #include "fb_handles.h"
 #include "fb_status.h"
 #include "settings.h"
+#include "windowing.h"
 
 namespace pasaje::bench {
 namespace {
@@ -189,6 +190,7 @@ int Capture(const std::string& statementsPath, const std::string& scriptPath) {
 
 int Program(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseQtEventLoop();
   QApplication application(argc, argv);
   // The order of the program's own start-up.
   TPasaje window;

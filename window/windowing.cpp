@@ -42,4 +42,8 @@ void ShowErrorBox(std::string_view message, std::string_view caption) {
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void UseQtEventLoop() {
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+}
+
 }  // namespace pasaje

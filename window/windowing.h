@@ -40,4 +40,9 @@ void HandleEvent(THandler&& handler) {
 // Dispatches every event already queued for the program's windows, then returns.
 void ProcessPendingEvents();
 
+// Before the application object is made: Qt's own event loop rather than GLib's, unless
+// the environment says otherwise. Nothing in the program needs GLib's, and Qt's makes
+// the event processing after every copied row cheaper.
+void UseQtEventLoop();
+
 }  // namespace pasaje
