@@ -9,6 +9,7 @@
 #include "db_error.h"
 #include "db_query.h"
 #include "db_statement.h"
+#include "support/caught_error.h"
 #include "support/firebird_fixture.h"
 
 namespace pasaje::test {
@@ -19,17 +20,6 @@ TCredentials Embedded() {
   credentials.password = EmbeddedPassword();
   return credentials;
 }
-
-EDatabaseError Caught(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EDatabaseError& error) {
-    return error;
-  }
-  return EDatabaseError("no error");
-}
-
-std::string ErrorOf(const std::function<void()>& action) { return Caught(action).what(); }
 
 int64_t CountRows(TConnection& connection, const std::string& table) {
   TTransaction transaction(connection, kSnapshotNoWait);

@@ -13,6 +13,7 @@
 #include "db_error.h"
 #include "db_statement.h"
 #include "value_text.h"
+#include "support/caught_error.h"
 #include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
 
@@ -187,12 +188,8 @@ TEST_F(TModuloTest, TableMissingInTheDestinationStopsWithTheServerMessage) {
                  "create table Listas (CODIGO integer not null primary key); insert into Listas values (1); commit;");
   CreateDatabase("Distribuir");
   Open();
-  try {
-    modulo_->PasarTabla("Listas");
-    FAIL() << "no error";
-  } catch (const EDatabaseError& error) {
-    EXPECT_NE(std::string(error.what()).find("Table unknown\r\nLISTAS"), std::string::npos) << error.what();
-  }
+  const std::string error = ErrorOf([&] { modulo_->PasarTabla("Listas"); });
+  EXPECT_NE(error.find("Table unknown\r\nLISTAS"), std::string::npos) << error;
   EXPECT_TRUE(modulo_->qOrigen.Active());
   EXPECT_TRUE(modulo_->tDestino.Active());
 }
@@ -232,26 +229,19 @@ TEST_F(TModuloTest, SourceRowThatCannotBeReadStopsTheCopyAtThatRow) {
   CreateDatabase("Distribuidora", BigRowsSchema(0) + kBigRows);
   CreateDatabase("Distribuir", BigRowsSchema(0));
   Open();
-  std::string plainReadError = "no error";
+  std::string plainReadError;
   {
     TQuery plain(modulo_->Origen, modulo_->tOrigen);
     plain.SetSQL("Select * from Notas");
-    try {
+    plainReadError = ErrorOf([&] {
       for (plain.Open(); !plain.Eof(); plain.Next()) {
       }
-    } catch (const EDatabaseError& error) {
-      plainReadError = error.what();
-    }
+    });
   }
   ASSERT_NE(plainReadError.find("divide by zero"), std::string::npos) << plainReadError;
 
   EXPECT_EQ(modulo_->ContarRegistros("Notas"), 600);
-  try {
-    modulo_->PasarTabla("Notas");
-    FAIL() << "no error";
-  } catch (const EDatabaseError& error) {
-    EXPECT_EQ(error.what(), plainReadError);
-  }
+  EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Notas"); }), plainReadError);
   // The open and the advances to rows 2 to 399; the one to row 400 failed.
   ASSERT_EQ(recorder_->sent.size(), 399u);
   EXPECT_EQ(recorder_->elsewhere, 0);
@@ -271,12 +261,8 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
                                       "insert into Listas values (7); commit;");
   CreateDatabase("Distribuir", BigRowsSchema(50) + "create table Listas (CODIGO integer not null primary key);");
   Open();
-  try {
-    modulo_->PasarTabla("Notas");
-    FAIL() << "no error";
-  } catch (const EDatabaseError& error) {
-    EXPECT_NE(std::string(error.what()).find("CHECK"), std::string::npos) << error.what();
-  }
+  const std::string error = ErrorOf([&] { modulo_->PasarTabla("Notas"); });
+  EXPECT_NE(error.find("CHECK"), std::string::npos) << error;
   EXPECT_EQ(recorder_->sent.size(), 50u);
   EXPECT_TRUE(modulo_->qOrigen.Active());
   EXPECT_EQ(CountInDestinationTransaction(*modulo_), 49);
@@ -316,15 +302,10 @@ TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingItAndKeepsWhatC
              ", rpad('', 32000, 'z'))); commit;");
   Open();
   modulo_->PasarTabla("Listas");
-  try {
-    modulo_->PasarTabla("Fotos");
-    FAIL() << "no error";
-  } catch (const EDatabaseError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largest + 1) +
-                  " bytes, and its row needs a statement of " + std::to_string(statementBytes(largest + 1)) +
-                  " bytes, more than the " + std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
-  }
+  EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Fotos"); }),
+            "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largest + 1) +
+                " bytes, and its row needs a statement of " + std::to_string(statementBytes(largest + 1)) +
+                " bytes, more than the " + std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
   // The rows before it are there once the destination is closed, as after any failed table.
   modulo_->DataModuleDestroy();
   modulo_.reset();
@@ -344,12 +325,8 @@ TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
   // No table here has 2^31 rows; a union puts such a count in the first row.
   const std::string huge =
       "rdb$database union all select cast(2147483648 as bigint) from rdb$database order by 1 desc";
-  try {
-    modulo_->ContarRegistros(huge);
-    FAIL() << "no error";
-  } catch (const EDatabaseError& error) {
-    EXPECT_STREQ(error.what(), "Overflow while converting variant of type (Int64) into type (Integer)");
-  }
+  EXPECT_EQ(ErrorOf([&] { modulo_->ContarRegistros(huge); }),
+            "Overflow while converting variant of type (Int64) into type (Integer)");
   EXPECT_TRUE(modulo_->qTotal.Active());
 }
 
