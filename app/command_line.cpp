@@ -4,6 +4,50 @@
 #include <vector>
 
 namespace pasaje {
+namespace {
+
+// The toolkit's own options, which the window passes on to it (with one or two dashes,
+// and "-style=fusion" as well as "-style fusion"); the first list takes a value.
+constexpr std::string_view kToolkitWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+    "session",  "display",            "geometry",      "name",   "title",           "visual",      "style",
+    "stylesheet", "qmljsdebugger"};
+constexpr std::string_view kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+template <size_t N>
+bool Listed(const std::string_view (&list)[N], std::string_view name) {
+  for (std::string_view known : list)
+    if (known == name) return true;
+  return false;
+}
+
+// The arguments that are neither the program's nor the toolkit's, with the toolkit's values skipped.
+std::vector<std::string_view> NotTheToolkits(const std::vector<std::string_view>& arguments) {
+  std::vector<std::string_view> unknown;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view name = arguments[i];
+    if (!name.starts_with('-') || name == "-" || name == "--") {
+      unknown.push_back(arguments[i]);
+      continue;
+    }
+    name.remove_prefix(name.starts_with("--") ? 2 : 1);
+    if (const auto equals = name.find('='); equals != std::string_view::npos) {
+      if (!Listed(kToolkitWithValue, name.substr(0, equals))) unknown.push_back(arguments[i]);
+    } else if (Listed(kToolkitWithValue, name)) {
+      ++i;
+    } else if (!Listed(kToolkitFlags, name)) {
+      unknown.push_back(arguments[i]);
+    }
+  }
+  return unknown;
+}
+
+TCommandLine Unknown(std::string_view first) {
+  return {TCommandLine::TAction::UsageError,
+          (first.starts_with('-') ? "unknown option '" : "unexpected argument '") + std::string(first) + "'"};
+}
+
+}  // namespace
 
 TCommandLine ReadCommandLine(int argc, const char* const* argv) {
   bool run = false;
@@ -17,11 +61,12 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
     else
       others.push_back(argument);
   }
-  if (!run) return {TCommandLine::TAction::Window, {}};
-  if (others.empty()) return {TCommandLine::TAction::Run, {}};
-  const std::string_view first = others.front();
-  return {TCommandLine::TAction::UsageError,
-          (first.starts_with('-') ? "unknown option '" : "unexpected argument '") + std::string(first) + "'"};
+  if (run) {
+    if (others.empty()) return {TCommandLine::TAction::Run, {}};
+    return Unknown(others.front());
+  }
+  if (const auto unknown = NotTheToolkits(others); !unknown.empty()) return Unknown(unknown.front());
+  return {TCommandLine::TAction::Window, {}};
 }
 
 std::string HelpText() {
@@ -37,8 +82,12 @@ std::string HelpText() {
          "Passwords come from the environment (PASAJE_ORIGEN_PASSWORD, PASAJE_DESTINO_PASSWORD)\n"
          "or from the settings file ~/.config/pasaje/pasaje.conf, never from the command line.\n"
          "\n"
+         "Each table is committed as a whole: a table that fails is rolled back, and the error\n"
+         "names the row it stopped at.\n"
+         "\n"
          "Exit status of --run: 0 all tables copied; 1 stopped by an error; 2 usage or settings\n"
-         "error; 130, 143 stopped by SIGINT, SIGTERM once the table being copied was committed.\n"
+         "error; 130, 143, 129 stopped by SIGINT, SIGTERM, SIGHUP once the table being copied was\n"
+         "committed.\n"
          "\n"
          "See pasaje(1) for the settings and for scheduled runs.\n";
 }

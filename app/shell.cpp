@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "UModulo.h"
 #include "UPasaje.h"
@@ -22,11 +25,62 @@ void ShowCentred(QWidget& window) {
   window.show();
 }
 
+constexpr const char* kNoWindow =
+    "pasaje: no window can be opened: %s.\n"
+    "pasaje --run copies without a window.\n";
+constexpr int kNoWindowExit = 2;
+
+// The platform the toolkit will use: the -platform option, else QT_QPA_PLATFORM.
+std::string_view Platform(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "-platform" || argument == "--platform") return argv[i + 1];
+  }
+  const char* variable = std::getenv("QT_QPA_PLATFORM");
+  return variable ? variable : "";
+}
+
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// Why the toolkit's default display platforms have nothing to connect to; empty when
+// they may have (or another platform was chosen).
+const char* MissingDisplay(int argc, char** argv) {
+  const std::string_view platform = Platform(argc, argv);
+  if (platform.empty() && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
+    return "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  if (platform == "xcb" && !Set("DISPLAY")) return "there is no display (DISPLAY is not set)";
+  return nullptr;
+}
+
+// While the application object is made, a fatal message from the toolkit means it
+// found no display it could use (one that does not answer, say): it would abort the
+// process, so the program refuses as it does without a display.
+QtMessageHandler toolkitHandler = nullptr;
+
+void RefuseWithoutWindow(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    if (toolkitHandler) toolkitHandler(type, context, message);
+    return;
+  }
+  std::fprintf(stderr, kNoWindow, "the display cannot be used");
+  std::fflush(stderr);
+  std::_Exit(kNoWindowExit);
+}
+
 }  // namespace
 
 int RunPasaje(int argc, char** argv) {
+  if (const char* missing = MissingDisplay(argc, argv)) {
+    std::fprintf(stderr, kNoWindow, missing);
+    return kNoWindowExit;
+  }
   UseQtEventLoop();
+  toolkitHandler = qInstallMessageHandler(&RefuseWithoutWindow);
   QApplication application(argc, argv);
+  qInstallMessageHandler(toolkitHandler);
   QApplication::setApplicationName(QString::fromLocal8Bit(ProgramTitle(argc > 0 ? argv[0] : "pasaje")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pasar.png")));
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <csignal>
@@ -24,10 +25,12 @@
 namespace pasaje {
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
+// Set by a signal handler, which may run on any of the process's threads.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int signal) {
-  if (stopSignal != 0) {
+  if (stopSignal.load() != 0) {
     // Asked twice: end now, as the signal's default action does.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -35,7 +38,7 @@ void OnStopSignal(int signal) {
     raise(signal);
     return;
   }
-  stopSignal = signal;
+  stopSignal.store(signal);
 }
 
 // The first request lets the table being copied finish and commit. Installed
@@ -128,7 +131,7 @@ int RunUnattended() {
   if (!failed) {
     StopBetweenTables();
     for (const char* tabla : kTablas) {
-      if (stopSignal != 0) break;
+      if (stopSignal.load() != 0) break;
       try {
         progress.Begin(tabla, modulo->ContarRegistros(tabla));
         modulo->PasarTabla(tabla);
@@ -153,7 +156,7 @@ int RunUnattended() {
         return std::string(text);
       }();
   constexpr size_t kAll = std::size(kTablas);
-  const int signal = stopSignal;
+  const int signal = stopSignal.load();
   std::string summary;
   if (copied == kAll) {
     summary = "All " + std::to_string(kAll) + " tables copied: " + time;

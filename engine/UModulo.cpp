@@ -21,10 +21,37 @@ EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<TFie
     if (computed.count(field.name)) continue;
     if (!largest || field.value.bytes.size() > largest->value.bytes.size()) largest = &field;
   }
-  return EDatabaseError("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
-                        std::to_string(largest->value.bytes.size()) + " bytes, and its row needs a statement of " +
-                        std::to_string(statementBytes) + " bytes, more than the " +
-                        std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
+  EDatabaseError error("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
+                       std::to_string(largest->value.bytes.size()) + " bytes, and its row needs a statement of " +
+                       std::to_string(statementBytes) + " bytes, more than the " +
+                       std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
+  error.SetColumn(largest->name);
+  return error;
+}
+
+// The row a copy stopped at, as the error names it: its primary key as the source holds
+// it, or its place in the source's order when there is no key or the row could not be
+// read; and the column, when one value was the cause.
+std::string RowName(const std::string& tabla, const std::vector<std::string>& primaryKey, const TQuery& query,
+                    int64_t fila, bool unread, const std::string& column) {
+  std::string key;
+  for (const std::string& name : primaryKey) {
+    const TField* field = unread ? nullptr : query.FindField(name);
+    if (!field) {
+      key.clear();
+      break;
+    }
+    key += key.empty() ? "with " : " and ";
+    key += name + " = ";
+    AppendLiteral(key, field->value, query.Dialect());
+  }
+  std::string text = "Table " + tabla + ", row ";
+  if (!key.empty())
+    text += key;
+  else
+    text += std::to_string(fila) + (unread ? " (it could not be read)" : " (the table has no primary key)");
+  if (!column.empty()) text += ", column " + column;
+  return text;
 }
 
 }  // namespace
@@ -42,6 +69,12 @@ void TModulo::DataModuleCreate() {
 void TModulo::DataModuleDestroy() {
   Destino.Close();
   Origen.Close();
+}
+
+void TModulo::TerminarLectura() noexcept {
+  qOrigen.StopReading();
+  // Committing a read-only snapshot keeps nothing; the queries on it close with it.
+  tOrigen.EndQuietly();
 }
 
 int TModulo::ContarRegistros(const std::string& tabla) {
@@ -64,25 +97,39 @@ int TModulo::ContarRegistros(const std::string& tabla) {
   return static_cast<int>(count);
 }
 
-const std::set<std::string>& TModulo::ComputedColumns(const std::string& tabla) {
-  if (auto known = computed_.find(tabla); known != computed_.end()) return known->second;
-  std::string sql =
-      "select rf.rdb$field_name from rdb$relation_fields rf"
-      " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-      " where f.rdb$computed_blr is not null and rf.rdb$relation_name = upper(";
-  AppendLiteral(sql, FieldData{FieldKind::VarChar, 0, false, tabla}, Origen.Dialect());
-  sql += ")";
-  std::set<std::string> columns;
+const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
+  if (auto known = catalogo_.find(tabla); known != catalogo_.end()) return known->second;
+  std::string name;
+  AppendLiteral(name, FieldData{FieldKind::VarChar, 0, false, tabla}, Origen.Dialect());
+  const auto names = [&](std::string sql) {
+    std::vector<std::string> found;
+    qCatalogo_.SetSQL(std::move(sql));
+    for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
+      std::string_view column = qCatalogo_.Fields().at(0).value.bytes;
+      found.emplace_back(column.substr(0, column.find_last_not_of(' ') + 1));
+    }
+    qCatalogo_.Close();
+    return found;
+  };
+  TCatalogo catalogo;
   tCatalogo_.StartTransaction();
-  qCatalogo_.SetSQL(std::move(sql));
-  for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
-    std::string_view name = qCatalogo_.Fields().at(0).value.bytes;
-    name = name.substr(0, name.find_last_not_of(' ') + 1);
-    columns.emplace(name);
+  try {
+    for (std::string& column : names("select rf.rdb$field_name from rdb$relation_fields rf"
+                                      " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                                      " where f.rdb$computed_blr is not null and rf.rdb$relation_name = upper(" +
+                                      name + ")"))
+      catalogo.computed.insert(std::move(column));
+    catalogo.primaryKey = names(
+        "select s.rdb$field_name from rdb$relation_constraints c"
+        " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
+        " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = upper(" +
+        name + ") order by s.rdb$field_position");
+  } catch (...) {
+    tCatalogo_.RollbackQuietly();
+    throw;
   }
-  qCatalogo_.Close();
   tCatalogo_.Commit();
-  return computed_.emplace(tabla, std::move(columns)).first->second;
+  return catalogo_.emplace(tabla, std::move(catalogo)).first->second;
 }
 
 void TModulo::PasarTabla(const std::string& tabla) {
@@ -92,7 +139,19 @@ void TModulo::PasarTabla(const std::string& tabla) {
   qOrigen.SetSQL("Select * from " + tabla);
   // Looked up before the rows are read on their own thread, which then has the source
   // connection to itself until the reading ends; it ends with the copy, however that ends.
-  const std::set<std::string>& computed = ComputedColumns(tabla);
+  const TCatalogo& catalogo = Catalogo(tabla);
+  try {
+    CopiarFilas(tabla, catalogo);
+  } catch (...) {
+    // A table is copied whole or not at all: what was written of it goes.
+    qOrigen.StopReading();
+    tDestino.RollbackQuietly();
+    throw;
+  }
+}
+
+void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
+  const std::set<std::string>& computed = catalogo.computed;
   struct TStopReading {
     TQuery& query;
     ~TStopReading() { query.StopReading(); }
@@ -100,8 +159,8 @@ void TModulo::PasarTabla(const std::string& tabla) {
 
   // The reading thread also makes each row's values list, all but its opening " (".
   const int dialect = qOrigen.Dialect();
-  qOrigen.OpenReadingAhead([computed, dialect, writable = std::vector<bool>()](
-                               const std::vector<TField>& fields, std::string& text) mutable {
+  const auto rowText = [computed, dialect, writable = std::vector<bool>()](const std::vector<TField>& fields,
+                                                                          std::string& text) mutable {
     if (writable.empty())
       for (const TField& field : fields) writable.push_back(!computed.count(field.name));
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -111,31 +170,47 @@ void TModulo::PasarTabla(const std::string& tabla) {
     }
     if (text.size() >= 2) text.resize(text.size() - 2);
     text += ");";
-  });
+  };
 
-  size_t writable = 0;
-  std::string columnList = " (";
-  for (const TField& field : qOrigen.Fields()) {
-    if (computed.count(field.name)) continue;
-    ++writable;
-    AppendColumnName(columnList, field.name, Destino.Dialect());
-    columnList += ", ";
-  }
-  if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
-  columnList.resize(columnList.size() - 2);
-  columnList += ")";
+  // The row being read or written, counted from 1, for the error that stops at it.
+  int64_t fila = 1;
+  bool reading = true;
+  try {
+    qOrigen.OpenReadingAhead(rowText);
+    reading = false;
 
-  const std::string head = "update or insert into " + tabla + columnList + " values (";
-  while (!qOrigen.Eof()) {
-    tDestino.EnsureActive();
-    statement_.assign(head);
-    statement_ += qOrigen.RowText();
-    qDestino.SetSQL(statement_);
-    if (qDestino.SentText().size() > kMaxStatementBytes) {
-      throw StatementTooLong(tabla, qOrigen.Fields(), computed, qDestino.SentText().size());
+    size_t writable = 0;
+    std::string columnList = " (";
+    for (const TField& field : qOrigen.Fields()) {
+      if (computed.count(field.name)) continue;
+      ++writable;
+      AppendColumnName(columnList, field.name, Destino.Dialect());
+      columnList += ", ";
     }
-    qDestino.ExecQuery();
-    qOrigen.Next();
+    if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
+    columnList.resize(columnList.size() - 2);
+    columnList += ")";
+
+    const std::string head = "update or insert into " + tabla + columnList + " values (";
+    while (!qOrigen.Eof()) {
+      tDestino.EnsureActive();
+      statement_.assign(head);
+      statement_ += qOrigen.RowText();
+      qDestino.SetSQL(statement_);
+      if (qDestino.SentText().size() > kMaxStatementBytes) {
+        throw StatementTooLong(tabla, qOrigen.Fields(), computed, qDestino.SentText().size());
+      }
+      qDestino.ExecQuery();
+      reading = true;
+      ++fila;
+      qOrigen.Next();
+      reading = false;
+    }
+  } catch (const EDatabaseError& error) {
+    // Only a failure at a row names one: not a table the source lacks.
+    if (!qOrigen.Active()) throw;
+    throw EDatabaseError(std::string(error.what()) + "\r\n" + RowName(tabla, catalogo.primaryKey, qOrigen, fila, reading, error.Column()),
+                         error.Codes());
   }
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();

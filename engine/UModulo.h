@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "db_connection.h"
 #include "db_query.h"
@@ -29,11 +30,18 @@ class TModulo {
   // The number of rows of a source table.
   int ContarRegistros(const std::string& tabla);
   // Copies every row of a source table into the destination table of the
-  // same name, one "update or insert" per row, committed as a whole.
+  // same name, one "update or insert" per row, committed as a whole. When it
+  // fails, the table's rows written so far are rolled back before the error
+  // goes on, and the error names the row it stopped at.
   void PasarTabla(const std::string& tabla);
+  // Ends a run's reading of the source: closes the source queries and ends
+  // tOrigen, so that the next run reads the source as it is then and no
+  // snapshot stays open between runs. Never raises.
+  void TerminarLectura() noexcept;
 
   TConnection Origen{"Distribuidora"};
-  TTransaction tOrigen{Origen, kSnapshotNoWait};
+  // One read-only snapshot per run: from the run's first count to TerminarLectura.
+  TTransaction tOrigen{Origen, kReadOnlySnapshotNoWait};
   TConnection Destino{"Distribuir"};
   TTransaction tDestino{Destino, kReadCommittedNoWait};
   TQuery qOrigen{Origen, tOrigen};
@@ -41,13 +49,19 @@ class TModulo {
   TStatement qDestino{Destino, tDestino};
 
  private:
-  const std::set<std::string>& ComputedColumns(const std::string& tabla);
+  // What the source catalogue says of a table's columns.
+  struct TCatalogo {
+    std::set<std::string> computed;
+    std::vector<std::string> primaryKey;  // in key order; empty without one
+  };
+  const TCatalogo& Catalogo(const std::string& tabla);
+  void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo);
 
   // The catalogue lookup of computed columns has a transaction of its own,
   // with the server's default parameters.
   TTransaction tCatalogo_{Origen, {}};
   TQuery qCatalogo_{Origen, tCatalogo_};
-  std::map<std::string, std::set<std::string>> computed_;
+  std::map<std::string, TCatalogo> catalogo_;
   std::string statement_;  // reused for every row
 };
 

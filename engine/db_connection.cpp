@@ -26,6 +26,8 @@ void AppendItem(std::vector<unsigned char>& block, unsigned char item, const std
 }  // namespace
 
 const std::vector<unsigned char> kSnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_nowait};
+const std::vector<unsigned char> kReadOnlySnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read,
+                                                            isc_tpb_nowait};
 const std::vector<unsigned char> kReadCommittedNoWait = {isc_tpb_version3, isc_tpb_read_committed,
                                                          isc_tpb_rec_version, isc_tpb_nowait};
 
@@ -112,6 +114,16 @@ void TTransaction::EndQuietly() noexcept {
   }
   try {
     Rollback();
+  } catch (...) {
+  }
+  handle_.reset();
+}
+
+void TTransaction::RollbackQuietly() noexcept {
+  if (!Active()) return;
+  try {
+    Rollback();
+    return;
   } catch (...) {
   }
   handle_.reset();

@@ -79,6 +79,11 @@ class TTransaction {
   // cursors of its queries first.
   void Commit();
   void Rollback();
+  // Commit, or rollback when the commit fails; never raises.
+  void EndQuietly() noexcept;
+  // Rollback; when even that fails the transaction is let go of uncommitted (the
+  // server ends it with the attachment). Never raises.
+  void RollbackQuietly() noexcept;
   bool Active() const { return handle_ != nullptr; }
 
  private:
@@ -90,8 +95,6 @@ class TTransaction {
   void Unregister(TQuery* query);
   // Commit or rollback, as Commit and Rollback describe.
   void End(bool commit);
-  // Commit, or rollback when the commit fails; never raises.
-  void EndQuietly() noexcept;
 
   TConnection& connection_;
   std::vector<unsigned char> parameters_;
@@ -99,10 +102,12 @@ class TTransaction {
   std::vector<TQuery*> queries_;
 };
 
-// Transaction parameter blocks: concurrency (snapshot), nowait; and
-// read_committed, rec_version, nowait. Neither names an access mode, so both
-// are read-write.
+// Transaction parameter blocks: concurrency (snapshot), nowait; the same
+// read-only, for the source of a run, which never writes there; and
+// read_committed, rec_version, nowait. The first and the last name no access
+// mode, so they are read-write.
 extern const std::vector<unsigned char> kSnapshotNoWait;
+extern const std::vector<unsigned char> kReadOnlySnapshotNoWait;
 extern const std::vector<unsigned char> kReadCommittedNoWait;
 
 }  // namespace pasaje

@@ -24,8 +24,13 @@ class EDatabaseError : public std::runtime_error {
   const std::vector<long>& Codes() const { return codes_; }
   bool HasCode(long code) const;
 
+  // The column whose value caused the error, when one value did; empty otherwise.
+  const std::string& Column() const { return column_; }
+  void SetColumn(std::string column) { column_ = std::move(column); }
+
  private:
   std::vector<long> codes_;
+  std::string column_;
 };
 
 inline bool EDatabaseError::HasCode(long code) const {

@@ -224,15 +224,23 @@ bool TQuery::FetchRow(std::vector<TField>& fields) {
       case FieldKind::VarChar: {
         unsigned short length;
         std::memcpy(&length, data, sizeof length);
-        if (length > column.length)
-          throw EDatabaseError("Size Mismatch - Field " + fields[f].name + " size is too small for data");
+        if (length > column.length) {
+          EDatabaseError error("Size Mismatch - Field " + fields[f].name + " size is too small for data");
+          error.SetColumn(fields[f].name);
+          throw error;
+        }
         value.bytes = {data + sizeof length, length};
         break;
       }
       case FieldKind::Blob: {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);
-        ReadBlob(connection_.Attachment(), transaction_.Handle(), id, s.blobs[f], s.chunk, s.status);
+        try {
+          ReadBlob(connection_.Attachment(), transaction_.Handle(), id, s.blobs[f], s.chunk, s.status);
+        } catch (EDatabaseError& error) {
+          error.SetColumn(fields[f].name);
+          throw;
+        }
         value.bytes = s.blobs[f];
         break;
       }

@@ -272,12 +272,12 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
     Open();
     const std::string error = CopyError("Cuentas");
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    Close();  // commits what the copy wrote before the failure, as the program's shutdown does
+    EXPECT_NE(error.find("\r\nTable Cuentas, row 2 (it could not be read)"), std::string::npos) << error;
+    Close();
 
+    // The table is copied whole or not at all: not even the row that could be read stays.
     TRawReader reader(EmbeddedSettings());
-    const auto copied = reader.Destination("Cuentas");
-    ASSERT_EQ(copied.size(), 1u) << "the value that cannot be copied reached the destination in another form";
-    EXPECT_EQ(copied[0][1].second, "\xf1" "and\xfa \x80");
+    EXPECT_TRUE(reader.Destination("Cuentas").empty());
   }
 }
 

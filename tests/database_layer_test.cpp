@@ -42,6 +42,7 @@ TEST(AttachParameters, UserPasswordAndCharacterSetByteForByte) {
                                                'w', 48, 7, 'W', 'I', 'N', '1', '2', '5', '2'};
   EXPECT_EQ(connection.AttachParameters(), expected);
   EXPECT_EQ(kSnapshotNoWait, (std::vector<unsigned char>{3, 2, 7}));
+  EXPECT_EQ(kReadOnlySnapshotNoWait, (std::vector<unsigned char>{3, 2, 8, 7}));
   EXPECT_EQ(kReadCommittedNoWait, (std::vector<unsigned char>{3, 15, 17, 7}));
 }
 

@@ -190,8 +190,71 @@ TEST_F(TModuloTest, TableMissingInTheDestinationStopsWithTheServerMessage) {
   Open();
   const std::string error = ErrorOf([&] { modulo_->PasarTabla("Listas"); });
   EXPECT_NE(error.find("Table unknown\r\nLISTAS"), std::string::npos) << error;
-  EXPECT_TRUE(modulo_->qOrigen.Active());
-  EXPECT_TRUE(modulo_->tDestino.Active());
+  EXPECT_TRUE(error.ends_with("\r\nTable Listas, row with CODIGO = '1'")) << error;
+  EXPECT_FALSE(modulo_->tDestino.Active());
+}
+
+// Whatever stops a table at its third row, the destination table is left exactly as it
+// was before the copy, and the error names that row by its key in the source.
+TEST_F(TModuloTest, TableThatFailsAtItsThirdRowIsLeftAsItWas) {
+  const std::string schema =
+      "create table Cuentas (CODIGO integer not null, SUCURSAL char(2) not null, NOMBRE varchar(30),"
+      " primary key (SUCURSAL, CODIGO));\n";
+  const std::string rows =
+      "insert into Cuentas values (1, 'AA', 'Caja');\n"
+      "insert into Cuentas values (2, 'AA', 'Banco');\n"
+      "insert into Cuentas values (3, 'AA', 'O''Brien');\n"
+      "insert into Cuentas values (4, 'AA', 'Ventas');\ncommit;\n";
+  const struct {
+    const char* what;
+    std::string destination;  // schema and rows of the destination
+    std::string held;         // a change another transaction holds uncommitted, if any
+    const char* message;
+  } cases[] = {
+      {"a unique key the destination already holds",
+       schema + "alter table Cuentas add constraint UQ_NOMBRE unique (NOMBRE);\n"
+                "insert into Cuentas values (9, 'ZZ', 'O''Brien');\n"
+                "insert into Cuentas values (1, 'AA', 'Caja vieja');\ncommit;\n",
+       "", "violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""},
+      {"a row another transaction holds",
+       schema + "insert into Cuentas values (3, 'AA', 'Tercera');\ncommit;\n",
+       "update Cuentas set NOMBRE = 'Retenida' where CODIGO = 3", "update conflicts with concurrent update"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    End();
+    Begin();
+    CreateDatabase("Distribuidora", schema + rows);
+    CreateDatabase("Distribuir", c.destination);
+    std::vector<TRawRow> before;
+    {
+      TRawReader reader(EmbeddedSettings());
+      before = reader.Destination("Cuentas");
+    }
+    TConnection other("Distribuir");
+    other.SetCredentials(EmbeddedSettings().destino);
+    TTransaction holder(other, kReadCommittedNoWait);
+    TStatement hold(other, holder);
+    if (!c.held.empty()) {
+      other.Open();
+      holder.StartTransaction();
+      hold.SetSQL(c.held);
+      hold.ExecQuery();
+    }
+    Open();
+    modulo_->ContarRegistros("Cuentas");
+    const std::string error = ErrorOf([&] { modulo_->PasarTabla("Cuentas"); });
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("\r\nTable Cuentas, row with SUCURSAL = 'AA' and CODIGO = '3'")) << error;
+    EXPECT_FALSE(modulo_->tDestino.Active());
+    if (holder.Active()) holder.Rollback();
+    other.Close();
+    // Nothing of the table is committed at shutdown either.
+    modulo_->DataModuleDestroy();
+    modulo_.reset();
+    TRawReader reader(EmbeddedSettings());
+    EXPECT_EQ(FirstDifference(before, reader.Destination("Cuentas")), "");
+  }
 }
 
 // Rows of 20 KB, 600 of them: more than the copy reads ahead, in rows and in bytes.
@@ -241,16 +304,16 @@ TEST_F(TModuloTest, SourceRowThatCannotBeReadStopsTheCopyAtThatRow) {
   ASSERT_NE(plainReadError.find("divide by zero"), std::string::npos) << plainReadError;
 
   EXPECT_EQ(modulo_->ContarRegistros("Notas"), 600);
-  EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Notas"); }), plainReadError);
+  EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Notas"); }),
+            plainReadError + "\r\nTable Notas, row 400 (it could not be read)");
   // The open and the advances to rows 2 to 399; the one to row 400 failed.
   ASSERT_EQ(recorder_->sent.size(), 399u);
   EXPECT_EQ(recorder_->elsewhere, 0);
   const std::string head = "update or insert into Notas (CODIGO, NOTA, RECHAZO) values (";
   EXPECT_EQ(recorder_->sent.back().substr(0, head.size() + 12), head + "'398', 'nnnn");
   EXPECT_EQ(modulo_->qDestino.SentText().substr(0, head.size() + 12), head + "'399', 'nnnn");
-  EXPECT_TRUE(modulo_->qOrigen.Active());
-  EXPECT_TRUE(modulo_->tDestino.Active());
-  EXPECT_EQ(CountInDestinationTransaction(*modulo_), 399);
+  EXPECT_FALSE(modulo_->tDestino.Active());
+  EXPECT_EQ(CountInDestinationTransaction(*modulo_), 0);
 }
 
 // A statement refused while the reading is far ahead: the copy stops there, the reading
@@ -263,9 +326,9 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
   Open();
   const std::string error = ErrorOf([&] { modulo_->PasarTabla("Notas"); });
   EXPECT_NE(error.find("CHECK"), std::string::npos) << error;
+  EXPECT_TRUE(error.ends_with("\r\nTable Notas, row with CODIGO = '50'")) << error;
   EXPECT_EQ(recorder_->sent.size(), 50u);
-  EXPECT_TRUE(modulo_->qOrigen.Active());
-  EXPECT_EQ(CountInDestinationTransaction(*modulo_), 49);
+  EXPECT_EQ(CountInDestinationTransaction(*modulo_), 0);
 
   EXPECT_EQ(modulo_->ContarRegistros("Listas"), 1);
   modulo_->PasarTabla("Listas");
@@ -273,7 +336,7 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
   EXPECT_EQ(recorder_->elsewhere, 0);
 }
 
-TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingItAndKeepsWhatCameBefore) {
+TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingIt) {
   // The longest value whose statement the server still takes, and one byte more.
   const auto statementBytes = [](size_t valueBytes) {
     const std::string value(valueBytes, 'z');
@@ -305,16 +368,14 @@ TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingItAndKeepsWhatC
   EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Fotos"); }),
             "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largest + 1) +
                 " bytes, and its row needs a statement of " + std::to_string(statementBytes(largest + 1)) +
-                " bytes, more than the " + std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
-  // The rows before it are there once the destination is closed, as after any failed table.
+                " bytes, more than the " + std::to_string(kMaxStatementBytes) +
+                " bytes the server accepts.\r\nTable Fotos, row with CODIGO = '2', column FOTO");
+  // The earlier table stays; of the failed one nothing, not even the row that fit.
   modulo_->DataModuleDestroy();
   modulo_.reset();
   TRawReader reader(EmbeddedSettings());
   EXPECT_EQ(FirstDifference(reader.Source("Listas"), reader.Destination("Listas")), "");
-  const std::vector<TRawRow> fotos = reader.Destination("Fotos");
-  ASSERT_EQ(fotos.size(), 1u);
-  EXPECT_TRUE(fotos[0] == reader.Source("Fotos")[0]);
-  EXPECT_EQ(fotos[0][1].second.size(), largest);
+  EXPECT_TRUE(reader.Destination("Fotos").empty());
 }
 
 TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {

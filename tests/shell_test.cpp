@@ -149,6 +149,33 @@ TEST_P(TCloseDuringRunTest, FinishesTheRunThenEnds) {
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndSignal, TCloseDuringRunTest, ::testing::Bool());
 
+// A close request (box or signal) during the second table, then a table that fails: its
+// error box is still shown, then the program ends; the failed table is left as it was.
+TEST_P(TCloseDuringRunTest, ErrorAfterTheCloseIsShownThenTheProgramEnds) {
+  const bool bySignal = GetParam();
+  CreateDemoDatabases(40);
+  RunSql("Distribuir", "alter table CUENTAS add constraint SIN_TRES check (CODIGO <> 3); commit;");
+  bool closed = false;
+  const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
+                                     [&](TPasaje& window) {
+                                       if (closed || !window.Tabla->text().endsWith("de Nivel2")) return;
+                                       closed = true;
+                                       if (bySignal)
+                                         ::kill(::getpid(), SIGTERM);
+                                       else
+                                         window.close();
+                                     });
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_NE(run.boxes[0].text.find("SIN_TRES"), std::string::npos) << run.boxes[0].text;
+  EXPECT_NE(run.boxes[0].text.find("Table Cuentas, row with CODIGO = '3'"), std::string::npos) << run.boxes[0].text;
+  EXPECT_TRUE(run.boxes[0].windowVisible);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"})
+    EXPECT_EQ(Rows(*this, "Distribuir", table), Rows(*this, "Distribuidora", table)) << table;
+  for (const char* table : {"Cuentas", "Direcciones", "Coeficientes"}) EXPECT_EQ(Rows(*this, "Distribuir", table), 0);
+}
+
 // A real server on 127.0.0.1 with its own root and security database, stopped when the test ends.
 class TServerLoginTest : public ::testing::Test {
  protected:

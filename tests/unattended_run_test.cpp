@@ -133,17 +133,18 @@ TEST_F(TUnattendedRunTest, ServerTextInWin1252ShowsAsInTheErrorBox) {
   EXPECT_NE(run.err.find("\nProblematic key value is (\"NOMBRE\" = 'Pe\xc3\xb1" "a')\n"), std::string::npos) << run.err;
 }
 
-TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
-  CreateDemoSource(100);
-  // A third table long enough to be in the middle of when the signal comes.
-  RunSql("Distribuidora",
-         "set term ^;\n"
-         "execute block as declare a integer = 2000; declare b integer; declare c integer;\n"
-         "begin while (a < 2006) do begin b = 1; while (b <= 10) do begin c = 1; while (c <= 100) do begin\n"
-         "  insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (:a, :b, :c, 'Rubro ' || :a || '.' || :b);\n"
-         "  c = c + 1; end b = b + 1; end a = a + 1; end end^\n"
-         "set term ;^\ncommit;\n");
-  // On a terminal the third table's line appears once it is under way, past the check between tables.
+// A third table long enough to be in the middle of when the signal comes.
+const char* const kLongNivel3 =
+    "set term ^;\n"
+    "execute block as declare a integer = 2000; declare b integer; declare c integer;\n"
+    "begin while (a < 2006) do begin b = 1; while (b <= 10) do begin c = 1; while (c <= 100) do begin\n"
+    "  insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (:a, :b, :c, 'Rubro ' || :a || '.' || :b);\n"
+    "  c = c + 1; end b = b + 1; end a = a + 1; end end^\n"
+    "set term ;^\ncommit;\n";
+
+// SIGTERM once the third table is under way, on a terminal, where its line appears once it
+// is past the check between tables.
+TChildRun TermDuringTheThirdTable() {
   bool signalled = false;
   const TChildRun run = RunPasajeOnTerminal({"--run"}, 80, [&](pid_t pid, const std::string& shown) {
     if (!signalled && shown.find("\rNivel3 ") != std::string::npos) {
@@ -151,7 +152,14 @@ TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
       signalled = true;
     }
   });
-  ASSERT_TRUE(signalled) << run.err;
+  EXPECT_TRUE(signalled) << run.err;
+  return run;
+}
+
+TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
+  CreateDemoSource(100);
+  RunSql("Distribuidora", kLongNivel3);
+  const TChildRun run = TermDuringTheThirdTable();
   EXPECT_EQ(run.exitCode, 143) << run.err;
   EXPECT_TRUE(std::regex_search(run.err, std::regex("\rNivel3: \\d+ rows in \\d+\\.\\d s\x1b\\[K\r\n"))) << run.err;
   EXPECT_NE(run.err.find("\nStopped by SIGTERM: 3 of 11 tables copied ("), std::string::npos) << run.err;
@@ -166,6 +174,26 @@ TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
     EXPECT_FALSE(reader.Source(kTablas[i]).empty()) << kTablas[i];
     EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
   }
+}
+
+// The third table fails near its end, after the signal came: the error is reported, the
+// exit code is the error's, and the table is left as it was.
+TEST_F(TUnattendedRunTest, TableThatFailsAfterATermIsReportedAndLeftAsItWas) {
+  CreateDemoSource(100);
+  RunSql("Distribuidora", kLongNivel3);
+  RunSql("Distribuir", "alter table NIVEL3 add constraint NO_ULTIMO check (NIVEL1 <> 2005 or CODIGO <> 90); commit;");
+  const TChildRun run = TermDuringTheThirdTable();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("pasaje: Nivel3: Operation violates CHECK constraint NO_ULTIMO"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\r\nTable Nivel3, row with NIVEL1 = '2005' and NIVEL2 = '1' and CODIGO = '90'\r\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nStopped by an error: 2 of 11 tables copied ("), std::string::npos) << run.err;
+
+  TRawReader reader(EmbeddedSettings());
+  for (const char* table : {"Nivel1", "Nivel2"}) ExpectCopied(reader, table);
+  for (size_t i = 2; i < std::size(kTablas); ++i) EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
 }
 
 TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPassword) {
@@ -202,6 +230,17 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
       {"no client library", {"--run"}, [] { setenv("PASAJE_FBCLIENT", "/nonexistent/libfbclient.so", 1); }, 1, "",
        "pasaje: "},
       {"settings file of its owner only", {"--run"}, [&] { settingsFile(0600); }, 0, "", "Nivel1: 0 rows in "},
+      {"window without a display", {}, [] { unsetenv("DISPLAY"); }, 2, "",
+       "pasaje: no window can be opened: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+       "pasaje --run copies without a window.\n"},
+      {"window on a display that does not answer", {}, [] { setenv("DISPLAY", ":97", 1); }, 2, "",
+       "qt.qpa.xcb: could not connect to display"},
+      {"unknown option without a display", {"--no-such-option"}, [] { unsetenv("DISPLAY"); }, 2, "",
+       "pasaje: unknown option '--no-such-option'\nTry 'pasaje --help' for more information.\n"},
+      {"unknown option with a display", {"--no-such-option"}, [] { setenv("QT_QPA_PLATFORM", "offscreen", 1); }, 2,
+       "", "pasaje: unknown option '--no-such-option'\nTry 'pasaje --help' for more information.\n"},
+      {"argument to the window", {"-platform", "offscreen", "Articulos"}, [] {}, 2, "",
+       "pasaje: unexpected argument 'Articulos'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +249,9 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("PASAJE_FBCLIENT");
     unsetenv("PASAJE_ORIGEN_SERVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
     c.arrange();
     const TChildRun run = RunPasajeProcess(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -150,7 +152,7 @@ class TWindowTest : public QObject {
     for (auto i = callsBefore; i < calls.size(); ++i) QVERIFY(calls[i].find("Distribuir") == std::string::npos);
   }
 
-  void FailingTableStopsTheRunAndKeepsItsRowsForShutdown() {
+  void FailingTableStopsTheRunAndIsLeftAsItWas() {
     // The third row of NIVEL2 does not fit the destination's shorter column.
     Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true); commit;"
           "insert into NIVEL2 values (1, 1, 'Gaseosas', null);"
@@ -162,10 +164,12 @@ class TWindowTest : public QObject {
     QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
     QCOMPARE(answerer.texts.size(), 1);
     QVERIFY2(answerer.texts[0].contains(QStringLiteral("truncation")), qPrintable(answerer.texts[0]));
+    QVERIFY2(answerer.texts[0].endsWith(QStringLiteral("\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3'")),
+             qPrintable(answerer.texts[0]));
     QVERIFY(!window_->Ejecutar->isEnabled());
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel2"));
-    QVERIFY(modulo_->tDestino.Active());
-    QVERIFY(modulo_->qOrigen.Active());
+    QVERIFY(!modulo_->tDestino.Active());
+    QVERIFY(!modulo_->tOrigen.Active());
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);
 
     // A second click does nothing: the button stays disabled.
@@ -174,7 +178,38 @@ class TWindowTest : public QObject {
 
     modulo_->DataModuleDestroy();
     modulo_.reset();
-    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 2);
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 0);
+  }
+
+  void SecondClickCopiesTheSourceAsItIsThen() {
+    Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true); commit;");
+    QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
+    QVERIFY(window_->Ejecutar->isEnabled());
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);
+
+    // Between runs the program holds no transaction on the source.
+    TConnection monitor("Distribuidora");
+    monitor.SetCredentials(TTestDatabases::EmbeddedSettings().origen);
+    TTransaction reading(monitor, kSnapshotNoWait);
+    TQuery transactions(monitor, reading);
+    transactions.SetSQL("select count(*) from mon$transactions where mon$attachment_id <> current_connection");
+    transactions.Open();
+    int64_t count = -1;
+    std::memcpy(&count, transactions.Fields().at(0).value.bytes.data(), sizeof count);
+    QCOMPARE(count, int64_t{0});
+    transactions.Close();
+    reading.Commit();
+
+    databases_.RunSql("Distribuidora",
+                      "update NIVEL1 set NOMBRE = 'Bebidas frías' where CODIGO = 1;"
+                      "insert into NIVEL1 values (2, 'Almacén', 'ALM', true); commit;");
+    QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
+    QVERIFY(window_->Ejecutar->isEnabled());
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 2);
+    const std::string name = "set heading off; select NOMBRE from NIVEL1 where CODIGO = 1;";
+    const std::string copied = databases_.IsqlOutput("Distribuir", name);
+    QVERIFY2(copied.find("Bebidas fr") != std::string::npos, copied.c_str());
+    QCOMPARE(copied, databases_.IsqlOutput("Distribuidora", name));
   }
 
  private:

@@ -101,7 +101,13 @@ TPasaje::TPasaje() {
 
   Ejecutar = new TBotonImagen(QPixmap(QStringLiteral(":/pasar.png")), QStringLiteral("Pasar datos"), this);
   Ejecutar->setGeometry(227, 20, 100, 100);
-  QObject::connect(Ejecutar, &QPushButton::clicked, this, [this] { HandleEvent([this] { EjecutarClick(); }); });
+  QObject::connect(Ejecutar, &QPushButton::clicked, this, [this] {
+    running_ = true;
+    HandleEvent([this] { EjecutarClick(); });
+    running_ = false;
+    // A close asked for during the run ends the program now that its error, if any, was seen.
+    if (closeRequested_) QCoreApplication::exit(0);
+  });
 
   Tabla = new QLabel(QStringLiteral("Tabla"), this);
   Tabla->setGeometry(91, 143, 373, 21);
@@ -123,7 +129,14 @@ void TPasaje::BindDataSource(TModulo& modulo) {
 void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(false);
   Ejecutar->repaint();
-  for (const char* tabla : kTablas) ProcesarTabla(tabla);
+  {
+    // The run's snapshot of the source ends with the run, however it ends.
+    struct TEndReading {
+      TModulo& modulo;
+      ~TEndReading() { modulo.TerminarLectura(); }
+    } endReading{*modulo_};
+    for (const char* tabla : kTablas) ProcesarTabla(tabla);
+  }
   Ejecutar->setEnabled(true);
   Ejecutar->repaint();
 }
@@ -144,11 +157,11 @@ void TPasaje::DataSource1DataChange() {
 }
 
 void TPasaje::closeEvent(QCloseEvent* event) {
-  // The window stays as it is; the event loop ends the next time it has control,
-  // so a run in progress finishes first.
+  // The window stays as it is. A run in progress finishes first, and its error box
+  // must still be seen: the event loop is only told to end once the run is over.
   event->ignore();
   closeRequested_ = true;
-  QCoreApplication::exit(0);
+  if (!running_) QCoreApplication::exit(0);
 }
 
 }  // namespace pasaje

@@ -96,6 +96,7 @@ class TPasaje : public QWidget {
  private:
   TModulo* modulo_ = nullptr;
   bool closeRequested_ = false;
+  bool running_ = false;  // inside a click's run, its error box included
 };
 
 }  // namespace pasaje
