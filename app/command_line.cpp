@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -50,34 +51,57 @@ TCommandLine Unknown(std::string_view first) {
 }  // namespace
 
 TCommandLine ReadCommandLine(int argc, const char* const* argv) {
-  bool run = false;
+  TCommandLine line;
+  bool maxGiven = false;
   std::vector<std::string_view> others;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") return {TCommandLine::TAction::Help, {}};
     if (argument == "--version") return {TCommandLine::TAction::Version, {}};
-    if (argument == "--run")
-      run = true;
-    else
+    if (argument == "--run") {
+      line.copy = true;
+    } else if (argument == "--verify") {
+      line.verify = true;
+    } else if (argument == "--max-differences" || argument.starts_with("--max-differences=")) {
+      std::string_view value;
+      if (argument.size() > std::string_view("--max-differences").size())
+        value = argument.substr(std::string_view("--max-differences=").size());
+      else if (i + 1 < argc)
+        value = argv[++i];
+      size_t number = 0;
+      const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (value.empty() || failure != std::errc() || end != value.data() + value.size())
+        return {TCommandLine::TAction::UsageError, "--max-differences takes a number, not '" + std::string(value) + "'"};
+      line.maxDifferences = number;
+      maxGiven = true;
+    } else {
       others.push_back(argument);
+    }
   }
-  if (run) {
-    if (others.empty()) return {TCommandLine::TAction::Run, {}};
-    return Unknown(others.front());
+  if (line.copy || line.verify) {
+    if (!others.empty()) return Unknown(others.front());
+    if (maxGiven && !line.verify) return {TCommandLine::TAction::UsageError, "--max-differences needs --verify"};
+    line.action = TCommandLine::TAction::Run;
+    return line;
   }
+  if (maxGiven) return {TCommandLine::TAction::UsageError, "--max-differences needs --verify"};
   if (const auto unknown = NotTheToolkits(others); !unknown.empty()) return Unknown(unknown.front());
-  return {TCommandLine::TAction::Window, {}};
+  return line;
 }
 
 std::string HelpText() {
-  return "Usage: pasaje [--run]\n"
+  return "Usage: pasaje [--run] [--verify [--max-differences N]]\n"
          "Copies the eleven tables of the Firebird database Distribuidora to Distribuir.\n"
          "\n"
          "Without options it opens its window, where one click on \"Pasar datos\" makes the copy.\n"
          "\n"
-         "  --run      make the copy without a window, report on standard error, and exit\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n"
+         "  --run                make the copy without a window, report on standard error, and exit\n"
+         "  --verify             compare the eleven tables of both databases by the destination's\n"
+         "                       primary key and report the source rows missing in the destination\n"
+         "                       and the copied values that differ; after --run, once the copy is done\n"
+         "  --max-differences N  show at most N differences per table (20 unless given)\n"
+         "  --help               show this text and exit\n"
+         "  --version            show the version and exit\n"
          "\n"
          "Passwords come from the environment (PASAJE_ORIGEN_PASSWORD, PASAJE_DESTINO_PASSWORD)\n"
          "or from the settings file ~/.config/pasaje/pasaje.conf, never from the command line.\n"
@@ -85,9 +109,9 @@ std::string HelpText() {
          "Each table is committed as a whole: a table that fails is rolled back, and the error\n"
          "names the row it stopped at.\n"
          "\n"
-         "Exit status of --run: 0 all tables copied; 1 stopped by an error; 2 usage or settings\n"
-         "error; 130, 143, 129 stopped by SIGINT, SIGTERM, SIGHUP once the table being copied was\n"
-         "committed.\n"
+         "Exit status of --run and --verify: 0 all tables copied (and equal); 1 stopped by an\n"
+         "error, or differences found; 2 usage or settings error; 130, 143, 129 stopped by SIGINT,\n"
+         "SIGTERM, SIGHUP once the table being copied was committed.\n"
          "\n"
          "See pasaje(1) for the settings and for scheduled runs.\n";
 }

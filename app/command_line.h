@@ -1,15 +1,20 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pasaje {
 
-// What the command line asks for. Without --run, every argument goes to the
-// window as before (the toolkit takes its own options, such as -platform).
+// What the command line asks for. Without --run or --verify, every argument goes
+// to the window as before (the toolkit takes its own options, such as -platform).
 struct TCommandLine {
   enum class TAction { Window, Run, Help, Version, UsageError };
   TAction action = TAction::Window;
   std::string error;  // what is wrong, for UsageError
+  // For Run: copy (--run), then compare (--verify), or only compare.
+  bool copy = false;
+  bool verify = false;
+  std::size_t maxDifferences = 20;  // shown per table
 };
 
 TCommandLine ReadCommandLine(int argc, const char* const* argv);

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     case TCommandLine::TAction::Window:
       return pasaje::RunPasaje(argc, argv);
     case TCommandLine::TAction::Run:
-      return pasaje::RunUnattended();
+      return pasaje::RunUnattended(line);
     case TCommandLine::TAction::Help:
       std::fputs(pasaje::HelpText().c_str(), stdout);
       return 0;

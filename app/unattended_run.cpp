@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "UModulo.h"
+#include "command_line.h"
 #include "db_error.h"
 #include "run_progress.h"
 #include "server_setting.h"
 #include "settings.h"
 #include "tablas.h"
+#include "table_comparison.h"
+#include "verify_report.h"
 #include "windowing.h"
 
 namespace pasaje {
@@ -98,13 +101,109 @@ bool CloseDatabases(TModulo& modulo) {
   }
 }
 
+
+std::string Seconds(std::chrono::steady_clock::duration duration) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(duration).count());
+  return text;
+}
+
+std::string Listed(const std::vector<std::string>& tables) {
+  std::string list;
+  for (const std::string& tabla : tables) list += (list.empty() ? "" : ", ") + tabla;
+  return list;
+}
+
+constexpr size_t kAll = std::size(kTablas);
+
+// The copy of the eleven tables, with its lines; false unless all were copied.
+bool CopyTables(TModulo& modulo, bool& failed) {
+  const auto started = std::chrono::steady_clock::now();
+  TRunProgress progress(isatty(STDERR_FILENO) == 1);
+  modulo.qOrigen.SetDataLink(&progress);
+  size_t copied = 0;
+  int64_t rows = 0;
+  for (const char* tabla : kTablas) {
+    if (stopSignal.load() != 0) break;
+    try {
+      progress.Begin(tabla, modulo.ContarRegistros(tabla));
+      modulo.PasarTabla(tabla);
+    } catch (const std::exception& error) {
+      progress.Abandon();
+      ReportFailure(std::string(tabla) + ": ", error.what());
+      failed = true;
+      break;
+    }
+    rows += progress.End();
+    ++copied;
+  }
+  modulo.TerminarLectura();
+  modulo.qOrigen.SetDataLink(nullptr);
+
+  const std::string time = std::to_string(rows) + " rows in " + Seconds(std::chrono::steady_clock::now() - started);
+  std::string summary;
+  if (copied == kAll) {
+    summary = "All " + std::to_string(kAll) + " tables copied: " + time;
+  } else {
+    summary = std::string(failed ? "Stopped by an error" : std::string("Stopped by ") + SignalName(stopSignal.load())) +
+              ": " + std::to_string(copied) + " of " + std::to_string(kAll) + " tables copied (" + time +
+              "); not copied:";
+    for (size_t i = copied; i < kAll; ++i) summary += std::string(i == copied ? " " : ", ") + kTablas[i];
+  }
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  return copied == kAll;
+}
+
+// The comparison of the eleven tables, with its report; false unless all were
+// compared and found equal.
+bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::string> different, notCompared;
+  int64_t rows = 0;
+  size_t compared = 0;
+  TTableComparer comparer(modulo.Origen, modulo.Destino);
+  for (const char* tabla : kTablas) {
+    if (stopSignal.load() != 0) break;
+    TTableComparison comparison;
+    try {
+      comparison = comparer.Compare(tabla, maxDifferences);
+    } catch (const std::exception& error) {
+      comparison.tabla = tabla;
+      comparison.error = error.what();
+    }
+    ReportComparison(comparison);
+    ++compared;
+    rows += comparison.equal + comparison.missing + comparison.changed;
+    if (!comparison.error.empty())
+      notCompared.push_back(tabla);
+    else if (!comparison.Equal())
+      different.push_back(tabla);
+  }
+  comparer.End();
+
+  const std::string time = std::to_string(rows) + " source rows in " +
+                           Seconds(std::chrono::steady_clock::now() - started);
+  std::string summary;
+  if (compared < kAll) {
+    summary = std::string("Stopped by ") + SignalName(stopSignal.load()) + ": " + std::to_string(compared) + " of " +
+              std::to_string(kAll) + " tables compared (" + time + ")";
+  } else if (different.empty() && notCompared.empty()) {
+    summary = "All " + std::to_string(kAll) + " tables equal: " + time;
+  } else {
+    summary = "Not equal: " + time;
+    if (!different.empty()) summary += "; differences in " + Listed(different);
+    if (!notCompared.empty()) summary += "; not compared: " + Listed(notCompared);
+  }
+  std::fprintf(stderr, "%s\n", summary.c_str());
+  if (!different.empty() || !notCompared.empty()) failed = true;
+  return compared == kAll && !failed;
+}
+
 }  // namespace
 
-int RunUnattended() {
+int RunUnattended(const TCommandLine& line) {
   // A reader that goes away (a closed pipe) must not end the copy half-way.
   std::signal(SIGPIPE, SIG_IGN);
-  using TClock = std::chrono::steady_clock;
-  const auto started = TClock::now();
 
   const TSettings settings = LoadSettings();
   if (ReportRefusedSettings(settings)) return 2;
@@ -116,12 +215,9 @@ int RunUnattended() {
     ReportFailure({}, error.what());
     return 1;
   }
-  TRunProgress progress(isatty(STDERR_FILENO) == 1);
-  modulo->qOrigen.SetDataLink(&progress);
 
-  size_t copied = 0;
-  int64_t rows = 0;
   bool failed = false;
+  bool complete = false;
   try {
     modulo->DataModuleCreate();
   } catch (const std::exception& error) {
@@ -130,45 +226,15 @@ int RunUnattended() {
   }
   if (!failed) {
     StopBetweenTables();
-    for (const char* tabla : kTablas) {
-      if (stopSignal.load() != 0) break;
-      try {
-        progress.Begin(tabla, modulo->ContarRegistros(tabla));
-        modulo->PasarTabla(tabla);
-      } catch (const std::exception& error) {
-        progress.Abandon();
-        ReportFailure(std::string(tabla) + ": ", error.what());
-        failed = true;
-        break;
-      }
-      rows += progress.End();
-      ++copied;
-    }
+    complete = !line.copy || CopyTables(*modulo, failed);
+    // A copy that did not finish has nothing to be proven equal.
+    if (complete && line.verify) complete = VerifyTables(*modulo, line.maxDifferences, failed);
   }
   if (!CloseDatabases(*modulo)) failed = true;
   modulo.reset();
 
-  const std::string time =
-      std::to_string(rows) + " rows in " +
-      [&] {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(TClock::now() - started).count());
-        return std::string(text);
-      }();
-  constexpr size_t kAll = std::size(kTablas);
-  const int signal = stopSignal.load();
-  std::string summary;
-  if (copied == kAll) {
-    summary = "All " + std::to_string(kAll) + " tables copied: " + time;
-  } else {
-    summary = std::string(failed ? "Stopped by an error" : std::string("Stopped by ") + SignalName(signal)) + ": " +
-              std::to_string(copied) + " of " + std::to_string(kAll) + " tables copied (" + time + "); not copied:";
-    for (size_t i = copied; i < kAll; ++i) summary += std::string(i == copied ? " " : ", ") + kTablas[i];
-  }
-  std::fprintf(stderr, "%s\n", summary.c_str());
-
   if (failed) return 1;
-  if (copied < kAll) return 128 + signal;
+  if (!complete) return 128 + stopSignal.load();
   return 0;
 }
 

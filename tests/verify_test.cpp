@@ -1,0 +1,126 @@
+// pasaje --verify and --run --verify as processes of their own, on the embedded engine:
+// after a copy the databases are equal; each kind of difference is reported exactly;
+// a table that cannot be compared is named and the others are still compared.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/firebird_fixture.h"
+
+namespace pasaje::test {
+namespace {
+
+class TVerifyTest : public TProgramTest {
+ protected:
+  // The demo tables with one article of known values, copied.
+  void CopyDemo() {
+    CreateDemoDatabases(20);
+    RunSql("Distribuidora",
+           "insert into ARTICULOS (CODIGO, DESCRIPCION, PRECIO, STOCK, FOTO)"
+           " values (990001, 'Caja', 10.00, 1.25, x'00FF0102'); commit;");
+    const TChildRun run = RunPasajeProcess({"--run", "--verify"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_NE(run.err.find("\nArticulos: 21 rows equal\n"), std::string::npos) << run.err;
+    ASSERT_NE(run.err.find("\nAll 11 tables equal: "), std::string::npos) << run.err;
+  }
+};
+
+TEST_F(TVerifyTest, EachDifferenceIsReportedExactlyAndADestinationOnlyRowIsNone) {
+  CopyDemo();
+  const struct {
+    const char* what;
+    std::string change;  // made in the destination
+    int exitCode;
+    std::string line;  // the one line that reports it
+  } cases[] = {
+      {"a decimal one unit off", "update ARTICULOS set PRECIO = 10.01 where CODIGO = 990001", 1,
+       "  Articulos CODIGO = '990001', PRECIO: source 10, destination 10.01\n"},
+      {"a double one ULP off", "update ARTICULOS set STOCK = 1.2500000000000002 where CODIGO = 990001", 1,
+       "  Articulos CODIGO = '990001', STOCK: source 1.25, destination 1.2500000000000002\n"},
+      {"a blob one byte longer", "update ARTICULOS set FOTO = x'00FF010203' where CODIGO = 990001", 1,
+       "  Articulos CODIGO = '990001', FOTO: source x'00FF0102', destination x'00FF010203'\n"},
+      {"a text with trailing blanks", "update ARTICULOS set DESCRIPCION = 'Caja  ' where CODIGO = 990001", 1,
+       "  Articulos CODIGO = '990001', DESCRIPCION: source 'Caja', destination 'Caja  '\n"},
+      {"a row deleted", "delete from ARTICULOS where CODIGO = 990001", 1,
+       "  Articulos CODIGO = '990001': missing in the destination\n"},
+      {"a row only in the destination",
+       "insert into ARTICULOS (CODIGO, DESCRIPCION) values (990002, 'Solo aqui')", 0,
+       "\nArticulos: 21 rows equal, 1 row only in the destination\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunSql("Distribuir", c.change + "; commit;");
+    const TChildRun run = RunPasajeProcess({"--verify"});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    // Exactly that difference: every other table equal, and no other line of differences.
+    size_t differenceLines = 0;
+    for (size_t at = run.err.find("\n  "); at != std::string::npos; at = run.err.find("\n  ", at + 1))
+      ++differenceLines;
+    EXPECT_EQ(differenceLines, c.exitCode == 0 ? 0u : 1u) << run.err;
+    EXPECT_NE(run.err.find(c.exitCode == 0 ? "\nAll 11 tables equal: " : "; differences in Articulos\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("\nCuentas: 10 rows equal\n"), std::string::npos) << run.err;
+    // Set right again for the next case.
+    RunSql("Distribuir", "delete from ARTICULOS where CODIGO = 990002; commit;");
+    ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
+  }
+}
+
+TEST_F(TVerifyTest, DifferencesPastTheCapAreCountedAndValuesShowSafely) {
+  CopyDemo();
+  RunSql("Distribuir",
+         "update CUENTAS set RAZON_SOCIAL = 'Ren' || ascii_char(13) || ascii_char(10) || 'glon' || ascii_char(1)"
+         " where CODIGO = 1;"
+         "update CUENTAS set SALDO = SALDO + 1 where CODIGO between 2 and 6; commit;");
+  const TChildRun run = RunPasajeProcess({"--verify", "--max-differences", "2"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("\nCuentas: 4 rows equal, 6 rows different\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(", RAZON_SOCIAL: source '"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("', destination 'Ren\\r\\nglon\\x01'\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("\n  Cuentas: 4 more differences not shown\n"), std::string::npos) << run.err;
+}
+
+TEST_F(TVerifyTest, TableThatCannotBeComparedIsNamedAndTheOthersAreCompared) {
+  CopyDemo();
+  RunSql("Distribuir",
+         "alter table LISTAS drop constraint PK_LISTAS;"
+         "alter table VENDEDORES drop EMAIL; commit;");
+  const TChildRun run = RunPasajeProcess({"--verify"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("\npasaje: Listas: cannot be compared: the destination table has no primary key"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\npasaje: Vendedores: cannot be compared: the destination table has no column EMAIL\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nCoeficientes: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("; not compared: Vendedores, Listas\n"), std::string::npos) << run.err;
+}
+
+TEST_F(TVerifyTest, CommandLine) {
+  CreateDemoDatabases();
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string err;  // what it begins with
+  } cases[] = {
+      {{"--verify", "--max-differences", "x"}, 2, "pasaje: --max-differences takes a number, not 'x'\n"},
+      {{"--run", "--max-differences=3"}, 2, "pasaje: --max-differences needs --verify\n"},
+      {{"--verify", "--max-differences=0"}, 0, "Nivel1: 0 rows equal\n"},
+      {{"--verify", "Articulos"}, 2, "pasaje: unexpected argument 'Articulos'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const TChildRun run = RunPasajeProcess(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace pasaje::test
