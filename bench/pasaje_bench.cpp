@@ -39,6 +39,7 @@
 #include "fb_handles.h"
 #include "fb_status.h"
 #include "settings.h"
+#include "table_comparison.h"
 #include "windowing.h"
 
 namespace pasaje::bench {
@@ -483,10 +484,26 @@ int Prepared(const std::string& statementsPath) {
   return 0;
 }
 
+// pasaje --verify's comparison of the table, on a destination a copy has filled.
+int Verify() {
+  TModulo modulo(LoadSettings());
+  modulo.DataModuleCreate();
+  const auto start = Clock::now();
+  TTableComparer comparer(modulo.Origen, modulo.Destino);
+  const TTableComparison comparison = comparer.Compare(kTabla, 20);
+  comparer.End();
+  const double seconds = Seconds(start, Clock::now());
+  modulo.DataModuleDestroy();
+  if (!comparison.Equal() || comparison.destinationOnly != 0)
+    throw std::runtime_error("the copy and its source are not equal: " + comparison.error);
+  Report(comparison.equal, seconds);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
-               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | qt-version\n");
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | qt-version\n");
   return 2;
 }
 
@@ -498,6 +515,7 @@ int Main(int argc, char** argv) {
   if (method == "immediate" && argc == 3) return Immediate(argv[2]);
   if (method == "classic" && argc == 3) return Classic(argv[2]);
   if (method == "prepared" && argc == 3) return Prepared(argv[2]);
+  if (method == "verify" && argc == 2) return Verify();
   if (method == "qt-version" && argc == 2) return std::printf("%s\n", qVersion()) < 0;
   return Usage();
 }
