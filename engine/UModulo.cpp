@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "column_name.h"
 #include "db_error.h"
+#include "statement_blocks.h"
 #include "value_text.h"
 
 namespace pasaje {
@@ -29,24 +31,27 @@ EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<TFie
   return error;
 }
 
-// The row a copy stopped at, as the error names it: its primary key as the source holds
-// it, or its place in the source's order when there is no key or the row could not be
-// read; and the column, when one value was the cause.
-std::string RowName(const std::string& tabla, const std::vector<std::string>& primaryKey, const TQuery& query,
-                    int64_t fila, bool unread, const std::string& column) {
+// A row's primary key as an error names it ("with CODIGO = '3'"); empty when the
+// table has none.
+std::string KeyText(const std::vector<std::string>& primaryKey, const TQuery& query) {
   std::string key;
   for (const std::string& name : primaryKey) {
-    const TField* field = unread ? nullptr : query.FindField(name);
-    if (!field) {
-      key.clear();
-      break;
-    }
+    const TField* field = query.FindField(name);
+    if (!field) return {};
     key += key.empty() ? "with " : " and ";
     key += name + " = ";
     AppendLiteral(key, field->value, query.Dialect());
   }
+  return key;
+}
+
+// The row a copy stopped at, as the error names it: its primary key as the source holds
+// it, or its place in the source's order when there is no key or the row could not be
+// read; and the column, when one value was the cause.
+std::string RowName(const std::string& tabla, const std::string& key, int64_t fila, bool unread,
+                    const std::string& column) {
   std::string text = "Table " + tabla + ", row ";
-  if (!key.empty())
+  if (!unread && !key.empty())
     text += key;
   else
     text += std::to_string(fila) + (unread ? " (it could not be read)" : " (the table has no primary key)");
@@ -175,6 +180,9 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   // The row being read or written, counted from 1, for the error that stops at it.
   int64_t fila = 1;
   bool reading = true;
+  const size_t rowsPerBlock =
+      Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
+  std::optional<TStatementBlocks> blocks;
   try {
     qOrigen.OpenReadingAhead(rowText);
     reading = false;
@@ -190,27 +198,33 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
     if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
     columnList.resize(columnList.size() - 2);
     columnList += ")";
+    blocks.emplace(qDestino, rowsPerBlock, writable);
 
     const std::string head = "update or insert into " + tabla + columnList + " values (";
     while (!qOrigen.Eof()) {
       tDestino.EnsureActive();
       statement_.assign(head);
       statement_ += qOrigen.RowText();
-      qDestino.SetSQL(statement_);
-      if (qDestino.SentText().size() > kMaxStatementBytes) {
-        throw StatementTooLong(tabla, qOrigen.Fields(), computed, qDestino.SentText().size());
-      }
-      qDestino.ExecQuery();
+      if (statement_.size() + 2 > kMaxStatementBytes)
+        throw StatementTooLong(tabla, qOrigen.Fields(), computed, statement_.size() + 2);
+      TStatementBlocks::TRow row{fila, {}};
+      if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen);
+      blocks->Add(statement_, std::move(row));
       reading = true;
       ++fila;
       qOrigen.Next();
       reading = false;
     }
+    blocks->Flush();
   } catch (const EDatabaseError& error) {
     // Only a failure at a row names one: not a table the source lacks.
     if (!qOrigen.Active()) throw;
-    throw EDatabaseError(std::string(error.what()) + "\r\n" + RowName(tabla, catalogo.primaryKey, qOrigen, fila, reading, error.Column()),
-                         error.Codes());
+    const TStatementBlocks::TRow* passed = blocks ? blocks->FailedRow() : nullptr;
+    const std::string name =
+        passed ? RowName(tabla, passed->key, passed->fila, false, error.Column())
+               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen), fila, reading,
+                         error.Column());
+    throw EDatabaseError(std::string(error.what()) + "\r\n" + name, error.Codes());
   }
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ class TModulo {
   // tOrigen, so that the next run reads the source as it is then and no
   // snapshot stays open between runs. Never raises.
   void TerminarLectura() noexcept;
+  // How many rows each block of statements carries on the destination: chosen per table
+  // from the destination's link unless set here (1 sends every statement alone).
+  void SetRowsPerBlock(std::optional<size_t> rows) { rowsPerBlock_ = rows; }
 
   TConnection Origen{"Distribuidora"};
   // One read-only snapshot per run: from the run's first count to TerminarLectura.
@@ -63,6 +67,7 @@ class TModulo {
   TQuery qCatalogo_{Origen, tCatalogo_};
   std::map<std::string, TCatalogo> catalogo_;
   std::string statement_;  // reused for every row
+  std::optional<size_t> rowsPerBlock_;
 };
 
 }  // namespace pasaje

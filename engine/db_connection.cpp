@@ -54,7 +54,12 @@ void TConnection::Open() {
   if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
   const std::string name = AttachName(databaseName_, credentials_.server);
   TOwned<Firebird::IAttachment> attachment = Attach(name, AttachParameters());
-  dialect_ = std::min(SQL_DIALECT_V6, DatabaseDialect(attachment.get()));
+  roundTrip_ = std::chrono::nanoseconds::max();
+  for (int sample = 0; sample < 3; ++sample) {
+    const auto start = std::chrono::steady_clock::now();
+    dialect_ = std::min(SQL_DIALECT_V6, DatabaseDialect(attachment.get()));
+    roundTrip_ = std::min(roundTrip_, std::chrono::steady_clock::now() - start);
+  }
   attachment_ = std::move(attachment);
   RecordCall("attach " + name);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class TConnection {
   bool Connected() const { return attachment_ != nullptr; }
   // 3, or the database's own dialect when that is lower.
   int Dialect() const { return dialect_; }
+  // The shortest of a few requests to the database and back, measured when it
+  // attached: next to nothing for the embedded engine, the network's round trip
+  // for a server.
+  std::chrono::nanoseconds RoundTrip() const { return roundTrip_; }
   // The parameter block sent with the attach call.
   std::vector<unsigned char> AttachParameters() const;
 
@@ -59,6 +64,7 @@ class TConnection {
   TCredentials credentials_;
   TOwned<Firebird::IAttachment> attachment_;
   int dialect_ = 3;
+  std::chrono::nanoseconds roundTrip_{0};
   std::vector<TTransaction*> transactions_;
   std::vector<TQuery*> queries_;
 };

@@ -20,6 +20,8 @@
 
 #include "UPasaje.h"
 #include "db_call_record.h"
+#include "db_connection.h"
+#include "statement_blocks.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
@@ -77,12 +79,27 @@ class TRemoteServerTest : public TServerTest {
 };
 
 TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
-  // The awkward values too: NULLs, apostrophes, the type extremes, binary pictures.
+  // The awkward values too: NULLs, apostrophes, the type extremes, binary pictures; and
+  // between ordinary rows, pictures of 3 MB and notes longer than one literal, which go
+  // alone rather than in a block of statements.
   setenv("ISC_PASSWORD", password_.c_str(), 1);
   const std::string awkward = RunCommand("isql-fb -q -b -ch UTF8 -user SYSDBA -i " + SourceDir() +
                                          "/scripts/sql/demo-rows.sql " + Remote("Distribuidora"));
   unsetenv("ISC_PASSWORD");
   ASSERT_EQ(awkward.find("SQLSTATE"), std::string::npos) << awkward;
+  Isql("connect '" + Remote("Distribuidora") +
+       "' user SYSDBA;\n"
+       "update ARTICULOS set FOTO = rpad(cast('' as blob sub_type binary), 3000000, x'00FF10' || rpad('', 30000, 'p'))"
+       " where mod(CODIGO, 37) = 5;\n"
+       "update ARTICULOS set NOTAS = rpad(cast('' as blob sub_type text), 70000, 'Nota ''larga'' ')"
+       " where mod(CODIGO, 11) = 3;\ncommit;\n");
+  {
+    // On this link the statements travel in blocks.
+    TConnection link("Distribuir");
+    link.SetCredentials(RemoteSettings().destino);
+    link.Open();
+    EXPECT_GT(RowsPerBlockFor(link.RoundTrip()), 1u);
+  }
 
   // Through this root a bare name reaches nothing: the copy below can only have gone to the server.
   unsetenv("PASAJE_ORIGEN_SERVER");

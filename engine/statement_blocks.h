@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db_statement.h"
+
+namespace pasaje {
+
+// The most rows one block carries on a link, chosen from the measured speed of
+// blocks: none on the embedded engine, where one statement costs no round trip
+// and a block's compilation outweighs what it saves; 10 over a local network
+// interface; 20 where each round trip costs a millisecond or more.
+std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip);
+
+// Limits that keep a block one the server takes and compiles quickly: the column
+// values of all its rows (the server refuses a request past about 54,000), its text,
+// and the largest statement that joins a block; a larger one goes alone.
+constexpr std::size_t kBlockValues = 16000;
+constexpr std::size_t kBlockBytes = 1 << 20;
+constexpr std::size_t kBlockRowBytes = kBlockBytes / 4;
+
+// Executes a table's row statements through `statement`, consecutive ones together as
+// "EXECUTE BLOCK AS BEGIN <statement> <statement> ... END", one execute for up to
+// RowsPerBlock rows, in the same transaction and order. The statement texts are those
+// a row alone would send. A block that fails is undone whole by the server and redone
+// here one statement at a time, so that the row that fails raises the server's own
+// message and FailedRow names it; when every row of it goes through alone, the block
+// was refused for being a block, and the rest of the table goes in blocks half as large.
+class TStatementBlocks {
+ public:
+  // Who a statement is for, to name the row whose statement fails.
+  struct TRow {
+    int64_t fila = 0;
+    std::string key;  // its primary key as the error names it; empty when it has none
+  };
+
+  // `columns`: the values each row carries.
+  TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns);
+
+  // True when rows may wait for a block: then Add needs their TRow.
+  bool Blocks() const { return rowsPerBlock_ > 1; }
+  std::size_t RowsPerBlock() const { return rowsPerBlock_; }
+  // Executes `sql` now, or later with the block it joins. A statement that does not
+  // join a block is executed at once, after the rows waiting before it.
+  void Add(std::string_view sql, TRow row);
+  // Executes the rows waiting.
+  void Flush();
+  // The row whose statement raised the last error, when it was executed after its row
+  // had been passed (in a block); null when the failing statement was the one just added.
+  const TRow* FailedRow() const { return failed_; }
+
+ private:
+  void ExecuteAlone(std::string_view sql);
+
+  TStatement& statement_;
+  std::size_t rowsPerBlock_;
+  std::string block_;
+  struct TWaiting {
+    std::size_t begin, end;  // of its statement in block_
+    TRow row;
+  };
+  std::vector<TWaiting> waiting_;
+  const TRow* failed_ = nullptr;
+};
+
+}  // namespace pasaje
