@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <strings.h>
 #include <thread>
 
@@ -161,8 +162,8 @@ void TQuery::Next() {
 }
 
 const std::string& TQuery::RowText() const {
-  static const std::string none;
-  return state_->reading ? state_->reading->current.text : none;
+  if (!state_->reading) throw std::logic_error("a row's text is made only while the rows are read ahead");
+  return state_->reading->current.text;
 }
 
 void TQuery::StopReading() noexcept {

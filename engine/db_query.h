@@ -41,7 +41,8 @@ class TQuery {
   // else may use the connection or the transaction until the reading has ended: at
   // the end of the rows, after an error, or at StopReading or Close.
   void OpenReadingAhead(TRowText rowText);
-  // The text `rowText` made of the current row.
+  // The text `rowText` made of the current row; std::logic_error unless the rows
+  // are read ahead.
   const std::string& RowText() const;
   // Ends the reading ahead and waits for its thread; the query stays open where it
   // is, and Next finds no further row.

@@ -26,9 +26,10 @@ struct TSourceRow {
 };
 
 // The one hand-off between a thread that reads a query's rows ahead and the thread
-// that takes them, in order. It holds at most `maxRows` rows and, beyond its first
-// row, `maxBytes` bytes; a reader that finds it full waits until it is half empty, so
-// that the two threads do not wake each other at every row. The reader ends it with
+// that takes them, in order. It takes a row while it is empty or holds fewer than
+// `maxRows` rows and fewer than `maxBytes` bytes, so it holds at most `maxRows` rows
+// and less than `maxBytes` plus one row's bytes; a reader that finds it full waits
+// until it is half empty, so that the two threads do not wake each other at every row. The reader ends it with
 // Finish, with or without an error; the taker meets that error in its place, after
 // every row read before it.
 class TRowQueue {

@@ -130,6 +130,8 @@ TEST_F(TDatabaseLayerTest, ClosingCommitsWhatIsActiveAndFreesQueries) {
   query.Open();  // attaches and starts its own transaction
   EXPECT_TRUE(connection.Connected());
   EXPECT_TRUE(reader.Active());
+  // Only rows read ahead have a text made of them.
+  EXPECT_THROW(query.RowText(), std::logic_error);
   writer.StartTransaction();
   statement.SetSQL("insert into T values (8)");
   statement.ExecQuery();
