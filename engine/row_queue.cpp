@@ -52,4 +52,14 @@ void TRowQueue::Stop() {
   roomForReader_.notify_one();
 }
 
+bool TRowQueue::ReaderWaiting() {
+  std::lock_guard lock(mutex_);
+  return readerWaiting_;
+}
+
+size_t TRowQueue::Rows() {
+  std::lock_guard lock(mutex_);
+  return rows_.size();
+}
+
 }  // namespace pasaje

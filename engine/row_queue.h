@@ -51,6 +51,11 @@ class TRowQueue {
   // Take finds the end.
   void Stop();
 
+  // Whether the reader waits for room now.
+  bool ReaderWaiting();
+  // The rows it holds now.
+  size_t Rows();
+
  private:
   bool Full() const { return !rows_.empty() && (rows_.size() >= maxRows_ || bytes_ >= maxBytes_); }
   bool HalfEmpty() const { return rows_.size() <= maxRows_ / 2 && bytes_ <= maxBytes_ / 2; }
