@@ -116,6 +116,8 @@ std::string Listed(const std::vector<std::string>& tables) {
 
 constexpr size_t kAll = std::size(kTablas);
 
+void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration);
+
 // The copy of the eleven tables, with its lines; false unless all were copied.
 bool CopyTables(TModulo& modulo, bool& failed) {
   const auto started = std::chrono::steady_clock::now();
@@ -139,8 +141,13 @@ bool CopyTables(TModulo& modulo, bool& failed) {
   }
   modulo.TerminarLectura();
   modulo.qOrigen.SetDataLink(nullptr);
+  ReportCopy(copied, rows, failed, std::chrono::steady_clock::now() - started);
+  return copied == kAll;
+}
 
-  const std::string time = std::to_string(rows) + " rows in " + Seconds(std::chrono::steady_clock::now() - started);
+// The line that sums up a copy.
+void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration) {
+  const std::string time = std::to_string(rows) + " rows in " + Seconds(duration);
   std::string summary;
   if (copied == kAll) {
     summary = "All " + std::to_string(kAll) + " tables copied: " + time;
@@ -151,7 +158,6 @@ bool CopyTables(TModulo& modulo, bool& failed) {
     for (size_t i = copied; i < kAll; ++i) summary += std::string(i == copied ? " " : ", ") + kTablas[i];
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
-  return copied == kAll;
 }
 
 // The comparison of the eleven tables, with its report; false unless all were
@@ -223,6 +229,7 @@ int RunUnattended(const TCommandLine& line) {
   } catch (const std::exception& error) {
     ReportFailure({}, error.what());
     failed = true;
+    if (line.copy) ReportCopy(0, 0, true, {});
   }
   if (!failed) {
     StopBetweenTables();
