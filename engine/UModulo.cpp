@@ -1,9 +1,11 @@
 #include "UModulo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "column_name.h"
@@ -57,6 +59,51 @@ std::string RowName(const std::string& tabla, const std::string& key, int64_t fi
     text += std::to_string(fila) + (unread ? " (it could not be read)" : " (the table has no primary key)");
   if (!column.empty()) text += ", column " + column;
   return text;
+}
+
+// Text without a character set of its own (NONE, OCTETS, binary blobs) has always
+// been taken as the workstation's Windows-1252: it keeps that meaning.
+const TCharset kWithoutCharset{"WIN1252", 1};
+
+bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
+
+std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+int16_t SmallInt(const TField& field) {
+  int16_t value = 0;
+  std::memcpy(&value, field.value.bytes.data(), sizeof value);
+  return value;
+}
+
+// Whether a probe failed as the statement did: its codes begin with the statement's
+// (the block adds where in it the failure happened).
+bool FailsTheSameWay(const EDatabaseError& probe, const EDatabaseError& statement) {
+  const std::vector<long>& codes = statement.Codes();
+  return !codes.empty() && probe.Codes().size() >= codes.size() &&
+         std::equal(codes.begin(), codes.end(), probe.Codes().begin());
+}
+
+// The literals of a row statement's values list, in order: the list split at each
+// comma outside a quoted text and outside parentheses (of a cast, a join of pieces, a
+// power of two).
+std::vector<std::string_view> ValueLiterals(std::string_view values) {
+  std::vector<std::string_view> literals;
+  bool quoted = false;
+  int depth = 0;
+  size_t begin = 0;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const char c = values[i];
+    if (c == '\'') quoted = !quoted;  // a doubled apostrophe turns it back at once
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      literals.push_back(values.substr(begin, i - begin));
+      begin = i + 2;  // past ", "
+    }
+  }
+  literals.push_back(values.substr(begin));
+  return literals;
 }
 
 }  // namespace
@@ -119,6 +166,7 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
   TCatalogo catalogo;
   tCatalogo_.StartTransaction();
   try {
+    if (charsets_.empty()) ReadCharsets();
     for (std::string& column : names("select rf.rdb$field_name from rdb$relation_fields rf"
                                       " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
                                       " where f.rdb$computed_blr is not null and rf.rdb$relation_name = upper(" +
@@ -135,6 +183,57 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
   }
   tCatalogo_.Commit();
   return catalogo_.emplace(tabla, std::move(catalogo)).first->second;
+}
+
+void TModulo::ReadCharsets() {
+  qCatalogo_.SetSQL("select rdb$character_set_id, rdb$character_set_name, rdb$bytes_per_character"
+                    " from rdb$character_sets");
+  for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
+    const std::vector<TField>& row = qCatalogo_.Fields();
+    charsets_[SmallInt(row.at(0))] = TCharset{std::string(TrimRight(row.at(1).value.bytes)), SmallInt(row.at(2))};
+  }
+  qCatalogo_.Close();
+}
+
+std::vector<const TCharset*> TModulo::TextCharsets(const std::vector<TField>& fields) const {
+  std::vector<const TCharset*> charsets;
+  for (const TField& field : fields) {
+    if (!IsText(field.value.kind)) {
+      charsets.push_back(nullptr);
+    } else if (field.charsetId <= 1) {
+      charsets.push_back(&kWithoutCharset);
+    } else if (auto known = charsets_.find(field.charsetId); known != charsets_.end()) {
+      charsets.push_back(&known->second);
+    } else {
+      throw EDatabaseError("Column " + field.name + " is in character set number " + std::to_string(field.charsetId) +
+                           ", which the source database does not list");
+    }
+  }
+  return charsets;
+}
+
+std::string TModulo::FailingColumn(const EDatabaseError& error, const std::string& tabla, std::string_view head,
+                                   const std::vector<std::string>& columns) {
+  // The failing row's statement, alone, is the last one sent.
+  std::string_view sent = qDestino.SentText();
+  if (!sent.starts_with(head) || !sent.ends_with(");\r\n")) return {};
+  const std::vector<std::string_view> literals = ValueLiterals(sent.substr(head.size(), sent.size() - head.size() - 4));
+  if (literals.size() != columns.size()) return {};
+  for (size_t c = 0; c < columns.size(); ++c) {
+    // The value alone, assigned to a variable of the destination column's type.
+    std::string probe = "execute block as declare v type of column " + tabla + ".";
+    AppendColumnName(probe, columns[c], Destino.Dialect());
+    probe += "; begin v = ";
+    probe += literals[c];
+    probe += "; end";
+    qSonda_.SetSQL(probe);
+    try {
+      qSonda_.ExecQuery();
+    } catch (const EDatabaseError& failure) {
+      if (FailsTheSameWay(failure, error)) return columns[c];
+    }
+  }
+  return {};
 }
 
 void TModulo::PasarTabla(const std::string& tabla) {
@@ -164,13 +263,18 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
 
   // The reading thread also makes each row's values list, all but its opening " (".
   const int dialect = qOrigen.Dialect();
-  const auto rowText = [computed, dialect, writable = std::vector<bool>()](const std::vector<TField>& fields,
-                                                                          std::string& text) mutable {
-    if (writable.empty())
+  const auto rowText = [this, computed, dialect, writable = std::vector<bool>(),
+                        charsets = std::vector<const TCharset*>()](const std::vector<TField>& fields,
+                                                                   std::string& text) mutable {
+    if (writable.empty()) {
       for (const TField& field : fields) writable.push_back(!computed.count(field.name));
+      charsets = TextCharsets(fields);
+    }
     for (size_t f = 0; f < fields.size(); ++f) {
       if (!writable[f]) continue;
-      AppendLiteral(text, fields[f].value, dialect);
+      FieldData value = fields[f].value;
+      value.charset = charsets[f];
+      AppendLiteral(text, value, dialect);
       text += ", ";
     }
     if (text.size() >= 2) text.resize(text.size() - 2);
@@ -183,6 +287,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   const size_t rowsPerBlock =
       Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
   std::optional<TStatementBlocks> blocks;
+  std::string head;                  // of every row statement, up to its values
+  std::vector<std::string> columns;  // that it lists
   try {
     qOrigen.OpenReadingAhead(rowText);
     reading = false;
@@ -192,6 +298,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
     for (const TField& field : qOrigen.Fields()) {
       if (computed.count(field.name)) continue;
       ++writable;
+      columns.push_back(field.name);
       AppendColumnName(columnList, field.name, Destino.Dialect());
       columnList += ", ";
     }
@@ -200,7 +307,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
     columnList += ")";
     blocks.emplace(qDestino, rowsPerBlock, writable);
 
-    const std::string head = "update or insert into " + tabla + columnList + " values (";
+    head = "update or insert into " + tabla + columnList + " values (";
     while (!qOrigen.Eof()) {
       tDestino.EnsureActive();
       statement_.assign(head);
@@ -220,10 +327,13 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
     // Only a failure at a row names one: not a table the source lacks.
     if (!qOrigen.Active()) throw;
     const TStatementBlocks::TRow* passed = blocks ? blocks->FailedRow() : nullptr;
+    std::string column = error.Column();
+    // A character the destination column cannot hold, or bytes its set does not read.
+    if (column.empty() && !reading && (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString)))
+      column = FailingColumn(error, tabla, head, columns);
     const std::string name =
-        passed ? RowName(tabla, passed->key, passed->fila, false, error.Column())
-               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen), fila, reading,
-                         error.Column());
+        passed ? RowName(tabla, passed->key, passed->fila, false, column)
+               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen), fila, reading, column);
     throw EDatabaseError(std::string(error.what()) + "\r\n" + name, error.Codes());
   }
   if (tDestino.Active()) tDestino.Commit();

@@ -4,11 +4,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db_connection.h"
 #include "db_query.h"
+#include "db_error.h"
 #include "db_statement.h"
+#include "field_data.h"
 #include "settings.h"
 
 namespace pasaje {
@@ -58,14 +61,27 @@ class TModulo {
     std::set<std::string> computed;
     std::vector<std::string> primaryKey;  // in key order; empty without one
   };
+  // Looks up the table in the catalogue transaction, and with the first table the
+  // source's character sets.
   const TCatalogo& Catalogo(const std::string& tabla);
+  void ReadCharsets();
   void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo);
+  // The character set each text column's literal names, null for other columns.
+  std::vector<const TCharset*> TextCharsets(const std::vector<TField>& fields) const;
+  // For a row refused for its characters: the first of its columns whose value alone
+  // fails in the destination column as the row did; empty when none does. `head` is
+  // the row statements' text up to their values, `columns` the names they list.
+  std::string FailingColumn(const EDatabaseError& error, const std::string& tabla, std::string_view head,
+                            const std::vector<std::string>& columns);
 
   // The catalogue lookup of computed columns has a transaction of its own,
   // with the server's default parameters.
   TTransaction tCatalogo_{Origen, {}};
   TQuery qCatalogo_{Origen, tCatalogo_};
   std::map<std::string, TCatalogo> catalogo_;
+  // The source's character sets by number, looked up with the first table.
+  std::map<unsigned, TCharset> charsets_;
+  TStatement qSonda_{Destino, tDestino};
   std::string statement_;  // reused for every row
   std::optional<size_t> rowsPerBlock_;
 };

@@ -45,7 +45,9 @@ std::vector<unsigned char> TConnection::AttachParameters() const {
   std::vector<unsigned char> dpb{isc_dpb_version1};
   AppendItem(dpb, isc_dpb_user_name, credentials_.user, "The user name");
   AppendItem(dpb, isc_dpb_password, credentials_.password, "The password");
-  AppendItem(dpb, isc_dpb_lc_ctype, "WIN1252", "The character set");
+  // No character set: the server sends every text in its column's own set, unconverted,
+  // and takes each literal in the set its introducer names.
+  AppendItem(dpb, isc_dpb_lc_ctype, "NONE", "The character set");
   return dpb;
 }
 

@@ -33,6 +33,12 @@ class EDatabaseError : public std::runtime_error {
   std::string column_;
 };
 
+// The server's codes for a text whose characters another set cannot hold
+// (isc_transliteration_failed) and for bytes its own set does not read
+// (isc_malformed_string), so that callers need no client header.
+constexpr long kTransliterationFailed = 335544565;
+constexpr long kMalformedString = 335544849;
+
 inline bool EDatabaseError::HasCode(long code) const {
   for (long own : codes_)
     if (own == code) return true;

@@ -49,6 +49,27 @@ struct TReading {
   }
 };
 
+// The row message as described, but with every CHAR column fetched as a VARCHAR of
+// the same length in bytes. A CHAR of a multi-byte set comes blank-padded to its
+// length in bytes (CHAR(5) in UTF8 to 20 bytes); as a VARCHAR the server gives it
+// padded to its length in characters, the value itself, whatever the set.
+TOwned<Firebird::IMessageMetadata> FetchCharAsVarChar(Firebird::IMessageMetadata* described, TStatus& status) {
+  TOwned<Firebird::IMetadataBuilder> builder(described->getBuilder(&status));
+  status.Check();
+  const unsigned count = described->getCount(&status);
+  status.Check();
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned type = described->getType(&status, i);
+    status.Check();
+    if ((type & ~1u) != SQL_TEXT) continue;
+    builder->setType(&status, i, SQL_VARYING | (type & 1u));
+    status.Check();
+  }
+  TOwned<Firebird::IMessageMetadata> metadata(builder->getMetadata(&status));
+  status.Check();
+  return metadata;
+}
+
 }  // namespace
 
 struct TQuery::TState {
@@ -97,8 +118,9 @@ void TQuery::Prepare() {
       &status, transaction_.Handle(), static_cast<unsigned>(sql_.size()), sql_.data(),
       static_cast<unsigned>(connection_.Dialect()), Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   status.Check();
-  TOwned<Firebird::IMessageMetadata> metadata(statement->getOutputMetadata(&status));
+  TOwned<Firebird::IMessageMetadata> described(statement->getOutputMetadata(&status));
   status.Check();
+  TOwned<Firebird::IMessageMetadata> metadata = FetchCharAsVarChar(described.get(), status);
   const unsigned count = metadata->getCount(&status);
   status.Check();
   const unsigned rowLength = metadata->getMessageLength(&status);
@@ -107,13 +129,15 @@ void TQuery::Prepare() {
   std::vector<TField> fields;
   std::vector<TState::TColumn> columns;
   for (unsigned i = 0; i < count; ++i) {
-    const auto kind = KindOf(metadata->getType(&status, i));
+    // The kind as described: a CHAR stays a CHAR, fetched as a VARCHAR.
+    const auto kind = KindOf(described->getType(&status, i));
     status.Check();
     if (!kind) continue;
     TField field;
     field.name = metadata->getAlias(&status, i);
     field.value.kind = *kind;
     field.value.scale = metadata->getScale(&status, i);
+    field.charsetId = metadata->getCharSet(&status, i);
     const TState::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
                                     metadata->getLength(&status, i)};
     status.Check();
@@ -222,6 +246,7 @@ bool TQuery::FetchRow(std::vector<TField>& fields) {
       continue;
     }
     switch (value.kind) {
+      case FieldKind::Char:
       case FieldKind::VarChar: {
         unsigned short length;
         std::memcpy(&length, data, sizeof length);

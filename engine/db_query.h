@@ -17,6 +17,9 @@ namespace pasaje {
 struct TField {
   std::string name;  // as the server reports it for the result column
   FieldData value;
+  // Text kinds: the column's character set as the server numbers it; 0 (NONE) for
+  // binary blobs.
+  unsigned charsetId = 0;
 };
 
 // A read query on a connection, in a transaction.

@@ -39,6 +39,10 @@ void TEndQuietly::operator()(Firebird::IMessageMetadata* metadata) const noexcep
   if (metadata) metadata->release();
 }
 
+void TEndQuietly::operator()(Firebird::IMetadataBuilder* builder) const noexcept {
+  if (builder) builder->release();
+}
+
 void TEndQuietly::operator()(Firebird::IBlob* blob) const noexcept {
   EndOrRelease(blob, [](auto* object, CheckStatusWrapper* status) { object->cancel(status); });
 }

@@ -7,6 +7,9 @@
 
 namespace pasaje {
 
+static_assert(kTransliterationFailed == isc_transliteration_failed);
+static_assert(kMalformedString == isc_malformed_string);
+
 void RaiseStatus(const ISC_STATUS* status) {
   // All of it is copied here, before the status is cleared for another call.
   std::string message;

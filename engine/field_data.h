@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace pasaje {
@@ -22,6 +23,13 @@ enum class FieldKind {
   Boolean,    // one byte, zero is false
 };
 
+// A character set as the server names it, and the most bytes one of its
+// characters takes.
+struct TCharset {
+  std::string name;
+  int maxBytesPerChar = 1;
+};
+
 // One value of the current source row, exactly as the client library
 // delivered it. For numbers, dates and times `bytes` holds the native
 // (little-endian) representation of the kind; for text and blobs the
@@ -31,6 +39,9 @@ struct FieldData {
   int scale = 0;  // Firebird's scale: 0 or negative (-2 means two decimals)
   bool isNull = false;
   std::string_view bytes;
+  // Text kinds: the character set the bytes are in, which the literal then names;
+  // null for bytes in the connection's character set, the literal naming none.
+  const TCharset* charset = nullptr;
 };
 
 }  // namespace pasaje

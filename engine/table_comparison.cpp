@@ -203,6 +203,20 @@ const TField* Find(const std::vector<TField>& fields, std::string_view name) {
   return nullptr;
 }
 
+// The character set a copy takes a text column's bytes to be in: its own, or
+// Windows-1252 for NONE and OCTETS (numbered 0 and 1).
+constexpr unsigned kWin1252 = 53;
+unsigned CopiedSet(const TField& column) { return column.charsetId <= 1 ? kWin1252 : column.charsetId; }
+
+// A text column whose sets differ on the two sides holds the same characters in other
+// bytes: each side reads it as a UTF8 text blob, NONE and OCTETS as Windows-1252 bytes.
+void AppendAsUtf8(std::string& sql, const TField& column, int dialect) {
+  std::string name;
+  AppendColumnName(name, column.name, dialect);
+  if (column.charsetId <= 1) name = "cast(cast(" + name + " as blob sub_type binary) as blob sub_type text character set WIN1252)";
+  sql += "cast(" + name + " as blob sub_type text character set UTF8)";
+}
+
 // One side's rows in key order, with a check that the server's order is the one the
 // comparison follows.
 class TSide {
@@ -297,12 +311,24 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
     keyColumns.push_back(static_cast<size_t>(at - columns.begin()));
   }
 
+  // Text columns, other than the key, whose character sets differ between the sides.
+  std::vector<bool> converted(columns.size(), false);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const TField& other = *Find(destination, columns[c].name);
+    converted[c] = IsText(columns[c].value.kind) && IsText(other.value.kind) &&
+                   CopiedSet(columns[c]) != CopiedSet(other) &&
+                   std::find(keyColumns.begin(), keyColumns.end(), c) == keyColumns.end();
+  }
+
   // The same columns in the same order on both sides, each side spelling the names its dialect needs.
-  const auto select = [&](int dialect) {
+  const auto select = [&](int dialect, const std::vector<TField>& side) {
     std::string sql = "select ";
     for (size_t c = 0; c < columns.size(); ++c) {
       if (c) sql += ", ";
-      AppendColumnName(sql, columns[c].name, dialect);
+      if (converted[c])
+        AppendAsUtf8(sql, *Find(side, columns[c].name), dialect);
+      else
+        AppendColumnName(sql, columns[c].name, dialect);
     }
     sql += " from " + tabla + " order by ";
     for (size_t k = 0; k < key.size(); ++k) {
@@ -313,8 +339,8 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   };
 
   try {
-    TSide source(origen_, tOrigen_, select(origen_.Dialect()), keyColumns);
-    TSide target(destino_, tDestino_, select(destino_.Dialect()), keyColumns);
+    TSide source(origen_, tOrigen_, select(origen_.Dialect(), columns), keyColumns);
+    TSide target(destino_, tDestino_, select(destino_.Dialect(), destination), keyColumns);
     const auto note = [&](TDifference difference) {
       if (result.differences.size() < maxDifferences) result.differences.push_back(std::move(difference));
       ++result.differenceCount;
@@ -345,8 +371,13 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
       }
       bool same = true;
       for (size_t c = 0; c < columns.size(); ++c) {
-        const FieldData& s = source.Fields()[c].value;
-        const FieldData& d = target.Fields()[c].value;
+        FieldData s = source.Fields()[c].value;
+        FieldData d = target.Fields()[c].value;
+        if (converted[c]) {
+          // Read as blobs, compared as the kinds they are: CHAR without its padding.
+          s.kind = columns[c].value.kind;
+          d.kind = Find(destination, columns[c].name)->value.kind;
+        }
         if (SameValue(s, source.Dialect(), d, target.Dialect())) continue;
         same = false;
         TDifference difference{keyText(), columns[c].name, {}, {}};

@@ -34,7 +34,8 @@ struct TTableComparison {
 // Compares the tables of two databases by the destination table's primary key: the
 // source rows missing in the destination, and the copied columns (those of the source's
 // "Select * from" that are not computed) whose values differ as stored: bit for bit for
-// floating point, byte for byte for text and blobs. Each side is read once, in key
+// floating point, byte for byte for text and blobs (character for character, read as
+// UTF8, for a text column whose character set differs between the sides). Each side is read once, in key
 // order, in a read-only snapshot of its own that lasts until End, so every table of one
 // comparison is seen as of one moment on each side. The connections must be attached
 // and stay so while it is in use.

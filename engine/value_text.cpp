@@ -216,31 +216,82 @@ void AppendTextLiteral(std::string& out, std::string_view text) {
   out += '\'';
 }
 
+// How the pieces of a long value are written: the introducer of each piece's
+// literal, and the blob type its casts make.
+struct TPieceForm {
+  std::string_view introducer;
+  std::string_view blob;
+};
+
+// The connection's text, joined as text blobs.
+constexpr TPieceForm kTextPieces = {"", "blob sub_type text"};
+// Bytes of any character set, joined as a binary blob, which may cut a character in
+// two: the cast of the whole to a text blob of the value's set reads them together.
+constexpr TPieceForm kBytePieces = {"_OCTETS ", "blob sub_type binary"};
+
 // Pieces [first, first + count) of a text too long for one literal, each of
 // the longest literal but the last, joined by the server's concatenation.
-// Every piece at an even position is cast to a text blob, so that any two
+// Every piece at an even position is cast to a blob, so that any two
 // neighbours join into a blob, where two literals would overflow the
-// server's string type; the text blob then converts into any column kind
-// just as a literal does. The joins form a balanced tree: each join writes
-// a new blob on the server, so a chain of joins would write what it has
-// joined so far again at every piece, a tree the value once per level.
-void AppendPieces(std::string& out, std::string_view text, std::size_t first, std::size_t count) {
+// server's string type; the blob then converts into any column kind just as
+// a literal does. The joins form a balanced tree: each join writes a new
+// blob on the server, so a chain of joins would write what it has joined so
+// far again at every piece, a tree the value once per level.
+void AppendPieces(std::string& out, std::string_view text, std::size_t first, std::size_t count,
+                  const TPieceForm& form) {
   if (count == 1) {
     const std::string_view piece = text.substr(first * kMaxLiteralBytes, kMaxLiteralBytes);
     if (first % 2 != 0) {
+      out += form.introducer;
       AppendTextLiteral(out, piece);
       return;
     }
     out += "cast(";
+    out += form.introducer;
     AppendTextLiteral(out, piece);
-    out += " as blob sub_type text)";
+    out += " as ";
+    out += form.blob;
+    out += ')';
     return;
   }
   const std::size_t half = (count + 1) / 2;
   out += '(';
-  AppendPieces(out, text, first, half);
+  AppendPieces(out, text, first, half, form);
   out += " || ";
-  AppendPieces(out, text, first + half, count - half);
+  AppendPieces(out, text, first + half, count - half, form);
+  out += ')';
+}
+
+// Every piece of a text too long for one literal, joined.
+void AppendAllPieces(std::string& out, std::string_view text, const TPieceForm& form) {
+  const std::size_t pieces = (text.size() + kMaxLiteralBytes - 1) / kMaxLiteralBytes;
+  const std::size_t half = (pieces + 1) / 2;
+  AppendPieces(out, text, 0, half, form);
+  out += " || ";
+  AppendPieces(out, text, half, pieces - half, form);
+}
+
+// A text in a character set named by its literal: the server takes the bytes as
+// they are in that set and converts them into the column's set, refusing a
+// character the column's set cannot hold. A literal holds at most
+// kMaxLiteralBytes bytes and at most kMaxLiteralBytes / maxBytesPerChar characters
+// of its set; a longer value goes as byte pieces, read back as a text blob of its set.
+void AppendCharsetLiteral(std::string& out, std::string_view text, const TCharset& charset) {
+  if (text.size() <= kMaxLiteralBytes / static_cast<std::size_t>(std::max(charset.maxBytesPerChar, 1))) {
+    out += '_';
+    out += charset.name;
+    out += ' ';
+    AppendTextLiteral(out, text);
+    return;
+  }
+  out += "cast(";
+  if (text.size() <= kMaxLiteralBytes) {
+    AppendPieces(out, text, 0, 1, kBytePieces);
+  } else {
+    AppendAllPieces(out, text, kBytePieces);
+  }
+  out += " as blob sub_type text character set ";
+  out += charset.name;
   out += ')';
 }
 
@@ -312,15 +363,13 @@ void AppendLiteral(std::string& out, const FieldData& value, int dialect) {
   }
   if (IsText(value.kind)) {
     const std::string_view text = value.bytes;
-    if (text.size() <= kMaxLiteralBytes) {
+    if (value.charset) {
+      AppendCharsetLiteral(out, text, *value.charset);
+    } else if (text.size() <= kMaxLiteralBytes) {
       AppendTextLiteral(out, text);
-      return;
+    } else {
+      AppendAllPieces(out, text, kTextPieces);
     }
-    const std::size_t pieces = (text.size() + kMaxLiteralBytes - 1) / kMaxLiteralBytes;
-    const std::size_t half = (pieces + 1) / 2;
-    AppendPieces(out, text, 0, half);
-    out += " || ";
-    AppendPieces(out, text, half, pieces - half);
     return;
   }
   double asDouble = 0;

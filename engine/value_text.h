@@ -18,13 +18,17 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect);
 
 // Appends the SQL literal for one value: NULL for a NULL, otherwise the
 // text form between apostrophes with every apostrophe inside doubled.
+// A text whose value names its character set goes with that set's
+// introducer, "_UTF8 '...'", so that the server reads its bytes in that set.
 // Where no such literal gives the server the value, an expression that the
 // server evaluates to exactly the value takes its place: a double that no
 // text reads back exactly goes as AppendDoubleLiteral writes it, a text or
-// blob longer than a literal holds as pieces joined into a text blob, which
+// blob longer than a literal holds as pieces joined into a blob, which
 // the server converts into any column kind just as it converts a literal:
 // "cast('...' as blob sub_type text) || '...'", with more pieces
-// "(cast('...' as blob sub_type text) || '...') || cast('...' as blob sub_type text)".
+// "(cast('...' as blob sub_type text) || '...') || cast('...' as blob sub_type text)";
+// with a character set, pieces of bytes read as a text blob of that set:
+// "cast(cast(_OCTETS '...' as blob sub_type binary) || _OCTETS '...' as blob sub_type text character set UTF8)".
 void AppendLiteral(std::string& out, const FieldData& value, int dialect);
 
 // The longest literal the server takes, in bytes of its value.

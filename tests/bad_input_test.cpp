@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,31 +237,45 @@ TEST_F(THostileValuesTest, ReachTheDestinationByteForByteAndRunNothingElse) {
   EXPECT_EQ(articulos[0][1].second, "queda");
 }
 
+// Into a WIN1252 destination, from a UTF8 source: the table stops at the row, naming
+// the column, and nothing of the value arrives in another form.
 TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
   const struct {
     const char* what;
-    std::string column;  // the source's RAZON_SOCIAL or OBSERVACIONES definition
-    std::string value;   // a literal for it
-    const char* message;
+    std::string definition;  // the source's RAZON_SOCIAL or OBSERVACIONES
+    std::string value;       // a literal for it
+    const char* column;      // that the message names
   } cases[] = {
       {"Greek in a UTF8 column", "RAZON_SOCIAL varchar(50) character set UTF8", "_utf8 x'CEA9'",
-       "Cannot transliterate character between character sets"},
+       "RAZON_SOCIAL"},
       {"Cyrillic in a UTF8 column", "RAZON_SOCIAL varchar(50) character set UTF8",
        "_utf8 x'" + Hex("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82") + "'",
-       "Cannot transliterate character between character sets"},
+       "RAZON_SOCIAL"},
+      {"Chinese in a UTF8 column", "RAZON_SOCIAL varchar(50) character set UTF8",
+       "_utf8 x'" + Hex("\xe6\xbc\xa2\xe5\xad\x97") + "'",
+       "RAZON_SOCIAL"},
+      {"an emoji in a UTF8 column", "RAZON_SOCIAL varchar(50) character set UTF8",
+       "_utf8 x'" + Hex("ok \xf0\x9f\x98\x80") + "'",
+       "RAZON_SOCIAL"},
       {"Chinese after WIN1252 letters in a UTF8 text BLOB", "OBSERVACIONES blob sub_type text character set UTF8",
        "_utf8 x'" + Hex("\xc3\xb1" "and\xc3\xba \xe6\xbc\xa2\xe5\xad\x97") + "'",
-       "Cannot transliterate character between character sets"},
+       "OBSERVACIONES"},
+      {"Chinese past the literal limit in a UTF8 text BLOB", "OBSERVACIONES blob sub_type text character set UTF8",
+       "rpad(cast('' as blob sub_type text character set UTF8), 40000, _utf8 x'" +
+           Hex("\xc3\xb1" "and\xc3\xba \xe6\xbc\xa2") + "')",
+       "OBSERVACIONES"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  // Row by row, and in blocks, where the row is redone alone once its block fails.
+  for (const auto& c : cases)
+  for (const std::optional<size_t> rowsPerBlock : {std::optional<size_t>(), std::optional<size_t>(10)}) {
+    SCOPED_TRACE(std::string(c.what) + (rowsPerBlock ? " in blocks" : ""));
     Close();
     End();
     Begin();
-    const bool text = c.column.starts_with("RAZON_SOCIAL");
+    const bool text = c.definition.starts_with("RAZON_SOCIAL");
     const std::string schema = "create table CUENTAS (CODIGO integer not null primary key, " +
-                               (text ? c.column : "RAZON_SOCIAL varchar(200)") + ", " +
-                               (text ? "OBSERVACIONES blob sub_type text" : c.column) + ");\n";
+                               (text ? c.definition : "RAZON_SOCIAL varchar(200)") + ", " +
+                               (text ? "OBSERVACIONES blob sub_type text" : c.definition) + ");\n";
     // A first row that copies (a UTF8 text whose letters all exist in WIN1252), then the one that cannot.
     CreateDatabase("Distribuidora", schema + "insert into CUENTAS values (1, _utf8 x'" + Hex("\xc3\xb1" "and\xc3\xba \xe2\x82\xac") +
                                         "', null);\n" + "insert into CUENTAS (CODIGO, " +
@@ -270,9 +285,11 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
                    "create table CUENTAS (CODIGO integer not null primary key, RAZON_SOCIAL varchar(200),"
                    " OBSERVACIONES blob sub_type text);\n");
     Open();
+    modulo_->SetRowsPerBlock(rowsPerBlock);
     const std::string error = CopyError("Cuentas");
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_NE(error.find("\r\nTable Cuentas, row 2 (it could not be read)"), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("Cannot transliterate character between character sets\r\n"
+                                "Table Cuentas, row with CODIGO = '2', column " + std::string(c.column)))
+        << error;
     Close();
 
     // The table is copied whole or not at all: not even the row that could be read stays.

@@ -38,8 +38,8 @@ using TDatabaseLayerTest = TFirebirdTest;
 TEST(AttachParameters, UserPasswordAndCharacterSetByteForByte) {
   TConnection connection("Distribuidora");
   connection.SetCredentials({"SYSDBA", "pw", "", std::nullopt});
-  const std::vector<unsigned char> expected = {1,  28,  6,   'S', 'Y', 'S', 'D', 'B', 'A', 29,  2,  'p',
-                                               'w', 48, 7, 'W', 'I', 'N', '1', '2', '5', '2'};
+  const std::vector<unsigned char> expected = {1,   28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 2, 'p',
+                                               'w', 48, 4, 'N', 'O', 'N', 'E'};
   EXPECT_EQ(connection.AttachParameters(), expected);
   EXPECT_EQ(kSnapshotNoWait, (std::vector<unsigned char>{3, 2, 7}));
   EXPECT_EQ(kReadOnlySnapshotNoWait, (std::vector<unsigned char>{3, 2, 8, 7}));

@@ -91,8 +91,8 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
 
   const std::vector<std::string> expected = {
       "",
-      "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('1', 'Caja', '10.5');\r\n",
-      "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('2', 'O''Brien', NULL);\r\n",
+      "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('1', _WIN1252 'Caja', '10.5');\r\n",
+      "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('2', _WIN1252 'O''Brien', NULL);\r\n",
       "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('3', NULL, '-0.05');\r\n",
   };
   EXPECT_EQ(recorder_->sent, expected);
@@ -112,7 +112,7 @@ TEST_F(TModuloTest, ComputedColumnsAndColumnsWithoutTextFormAreLeftOut) {
   Open();
   modulo_->PasarTabla("Listas");
   ASSERT_EQ(recorder_->sent.size(), 2u);
-  EXPECT_EQ(recorder_->sent[1], "update or insert into Listas (CODIGO, PRECIO, NOTA) values ('1', '100', 'a');\r\n");
+  EXPECT_EQ(recorder_->sent[1], "update or insert into Listas (CODIGO, PRECIO, NOTA) values ('1', '100', _WIN1252 'a');\r\n");
 
   // The catalogue is asked once per table for the life of the program.
   const size_t startsBefore = CountCalls("start Distribuidora");
@@ -139,8 +139,8 @@ TEST_F(TModuloTest, ColumnsWhoseNamesNeedQuotesCopyValueForValue) {
   modulo_->PasarTabla("Nivel2");
   ASSERT_EQ(recorder_->sent.size(), 3u);
   EXPECT_EQ(recorder_->sent[1],
-            "update or insert into Nivel2 (CODIGO, \"codigo\", \"Precio Unit\", \"select\", \"A\"\"B\", \"A\xD1O\","
-            " TOTAL) values ('1', 'uno', '12.5', 'O''Brien', '7', '2024', '3');\r\n");
+            "update or insert into Nivel2 (CODIGO, \"codigo\", \"Precio Unit\", \"select\", \"A\"\"B\", \"A\xC3\x91O\","
+            " TOTAL) values ('1', _WIN1252 'uno', '12.5', _WIN1252 'O''Brien', '7', '2024', '3');\r\n");
   TRawReader reader(EmbeddedSettings());
   const auto copied = reader.Destination("Nivel2");
   EXPECT_EQ(FirstDifference(reader.Source("Nivel2"), copied), "");
@@ -310,8 +310,8 @@ TEST_F(TModuloTest, SourceRowThatCannotBeReadStopsTheCopyAtThatRow) {
   ASSERT_EQ(recorder_->sent.size(), 399u);
   EXPECT_EQ(recorder_->elsewhere, 0);
   const std::string head = "update or insert into Notas (CODIGO, NOTA, RECHAZO) values (";
-  EXPECT_EQ(recorder_->sent.back().substr(0, head.size() + 12), head + "'398', 'nnnn");
-  EXPECT_EQ(modulo_->qDestino.SentText().substr(0, head.size() + 12), head + "'399', 'nnnn");
+  EXPECT_EQ(recorder_->sent.back().substr(0, head.size() + 21), head + "'398', _WIN1252 'nnnn");
+  EXPECT_EQ(modulo_->qDestino.SentText().substr(0, head.size() + 21), head + "'399', _WIN1252 'nnnn");
   EXPECT_FALSE(modulo_->tDestino.Active());
   EXPECT_EQ(CountInDestinationTransaction(*modulo_), 0);
 }
@@ -341,7 +341,8 @@ TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingIt) {
   const auto statementBytes = [](size_t valueBytes) {
     const std::string value(valueBytes, 'z');
     std::string statement = "update or insert into Fotos (CODIGO, FOTO) values ('1', ";
-    AppendLiteral(statement, FieldData{FieldKind::Blob, 0, false, value}, 3);
+    const TCharset binary{"WIN1252", 1};  // a blob without a character set goes as Windows-1252 bytes
+    AppendLiteral(statement, FieldData{FieldKind::Blob, 0, false, value, &binary}, 3);
     return statement.size() + std::string(");\r\n").size();
   };
   size_t largest = 0;

@@ -52,6 +52,31 @@ TEST(ErrorBoxText, PeriodAfterLettersDigitsAndPunctuationAboveThePoint) {
   for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
 }
 
+// A server's text quotes values in the set of their column: UTF-8 reads as UTF-8, any
+// byte outside a well-formed sequence as Windows-1252.
+TEST(DisplayText, Utf8WhereItIsAndWindows1252Elsewhere) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"Table unknown", "Table unknown"},
+      {"(\"NOMBRE\" = '\xd0\x9f\xd1\x80\xd0\xb8')", "(\"NOMBRE\" = '\xd0\x9f\xd1\x80\xd0\xb8')"},
+      {"'Pe\xf1" "a'", "'Pe\xc3\xb1" "a'"},
+      {"\x80 \x9f \xa0 \xff", "\xe2\x82\xac \xc5\xb8 \xc2\xa0 \xc3\xbf"},
+      // The codes Windows-1252 leaves undefined stay the C1 controls.
+      {"\x81\x8d\x8f\x90\x9d", "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d"},
+      // A name in UTF-8 beside a value in Windows-1252.
+      {"(\"A\xc3\x91O\" = 'A\xf1o')", "(\"A\xc3\x91O\" = 'A\xc3\xb1o')"},
+      // Not UTF-8: cut short, overlong, a surrogate, past U+10FFFF.
+      {"\xe2\x82", "\xc3\xa2\xe2\x80\x9a"},
+      {"\xc0\xaf", "\xc3\x80\xc2\xaf"},
+      {"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},
+      {"\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DisplayText(c.message), c.shown) << c.message;
+}
+
 using TStartupTest = TProgramTest;
 
 TEST_F(TStartupTest, SourceUnreachableShowsOneBoxThenTheWindow) {

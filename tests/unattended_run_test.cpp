@@ -121,16 +121,35 @@ TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessag
     EXPECT_TRUE(reader.Destination(table).empty()) << table;
 }
 
-TEST_F(TUnattendedRunTest, ServerTextInWin1252ShowsAsInTheErrorBox) {
-  const std::string table = "create table NIVEL1 (CODIGO smallint not null primary key, NOMBRE varchar(40)";
-  CreateDatabase("Distribuidora", table + ");\ninsert into NIVEL1 values (1, 'Pe\xf1" "a');\n"
-                                          "insert into NIVEL1 values (2, 'Pe\xf1" "a');\ncommit;\n");
-  CreateDatabase("Distribuir", table + ", constraint UQ_NOMBRE unique (NOMBRE));\n");
-  const TChildRun run = RunPasajeProcess({"--run"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
-      << run.err;
-  EXPECT_NE(run.err.find("\nProblematic key value is (\"NOMBRE\" = 'Pe\xc3\xb1" "a')\n"), std::string::npos) << run.err;
+// The server quotes a key value in its column's character set: each reads as itself.
+TEST_F(TUnattendedRunTest, KeyValuesInTheServersMessageShowInTheirOwnLetters) {
+  const struct {
+    const char* column;
+    const char* value;  // a literal
+    const char* shown;  // in UTF-8
+  } cases[] = {
+      {"NOMBRE varchar(40)", "'Pe\xf1" "a'", "Pe\xc3\xb1" "a"},
+      {"NOMBRE varchar(40) character set UTF8", "_utf8 x'D09FD180D0B8D0B2D0B5D182'",
+       "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"},
+      {"NOMBRE varchar(40) character set UTF8", "_utf8 x'CE8FCF81CEB120E282AC'", "\xce\x8f\xcf\x81\xce\xb1 \xe2\x82\xac"},
+      {"NOMBRE varchar(40) character set WIN1252", "_win1252 x'80E9'", "\xe2\x82\xac\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    End();
+    Begin();
+    const std::string table = std::string("create table NIVEL1 (CODIGO smallint not null primary key, ") + c.column;
+    CreateDatabase("Distribuidora", table + ");\ninsert into NIVEL1 values (1, " + c.value +
+                                            ");\ninsert into NIVEL1 values (2, " + c.value + ");\ncommit;\n");
+    CreateDatabase("Distribuir", table + ", constraint UQ_NOMBRE unique (NOMBRE));\n");
+    const TChildRun run = RunPasajeProcess({"--run"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
+        << run.err;
+    EXPECT_NE(run.err.find(std::string("\nProblematic key value is (\"NOMBRE\" = '") + c.shown + "')\n"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 // A third table long enough to be in the middle of when the signal comes.

@@ -102,6 +102,26 @@ TEST_F(TVerifyTest, TableThatCannotBeComparedIsNamedAndTheOthersAreCompared) {
   EXPECT_NE(run.err.find("; not compared: Vendedores, Listas\n"), std::string::npos) << run.err;
 }
 
+// A UTF8 source copied into a WIN1252 destination: the same characters in other bytes
+// are equal, another character is a difference.
+TEST_F(TVerifyTest, DatabasesOfOtherCharacterSetsCompareCharacters) {
+  const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");
+  CreateDatabase("Distribuidora", schema, 3, "UTF8");
+  CreateDatabase("Distribuir", schema);
+  RunCommand(SourceDir() + "/scripts/generate-demo-data " + Folder() + "/Distribuidora.fdb 20");
+  RunSql("Distribuidora", "update CUENTAS set RAZON_SOCIAL = _utf8 x'5065C3B16120E282AC' where CODIGO = 1; commit;");
+  const TChildRun copied = RunPasajeProcess({"--run", "--verify"});
+  EXPECT_EQ(copied.exitCode, 0) << copied.err;
+  EXPECT_NE(copied.err.find("\nAll 11 tables equal: "), std::string::npos) << copied.err;
+
+  RunSql("Distribuir", "update CUENTAS set RAZON_SOCIAL = _win1252 x'5065F1612080' || 'x' where CODIGO = 1; commit;");
+  const TChildRun run = RunPasajeProcess({"--verify"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("  Cuentas CODIGO = '1', RAZON_SOCIAL: source 'Pe\xc3\xb1" "a \xe2\x82\xac', destination 'Pe\xc3\xb1" "a \xe2\x82\xacx'\n"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST_F(TVerifyTest, CommandLine) {
   CreateDemoDatabases();
   const struct {

@@ -18,7 +18,8 @@ std::string ProgramTitle(std::string_view executablePath);
 std::string ErrorBoxText(std::string_view message);
 
 // A message as the error box shows it, in UTF-8: the program's own texts are
-// UTF-8 already, a server's text that is not is read as Latin-1.
+// UTF-8 already; in a server's text, which quotes values in the character set of
+// their column, every byte that is not part of UTF-8 is read as Windows-1252.
 std::string DisplayText(std::string_view message);
 
 // The modal error box: the stop icon, one OK button, and as caption the

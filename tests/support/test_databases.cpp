@@ -74,24 +74,25 @@ void TTestDatabases::End() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-void TTestDatabases::CreateDatabase(const std::string& alias, const std::string& sql, int dialect) {
+void TTestDatabases::CreateDatabase(const std::string& alias, const std::string& sql, int dialect,
+                                    const std::string& charset) {
   const std::string file = folder_ + "/" + alias + ".fdb";
   if (alias != "Distribuidora" && alias != "Distribuir") throw std::runtime_error("no alias " + alias);
   const std::string script = "set sql dialect " + std::to_string(dialect) + ";\ncreate database " + Quote(alias) +
-                             " user 'SYSDBA' page_size 8192 default character set WIN1252;\n" + sql;
-  const std::string output = IsqlOutput("", script);
+                             " user 'SYSDBA' page_size 8192 default character set " + charset + ";\n" + sql;
+  const std::string output = IsqlOutput("", script, charset);
   if (!std::filesystem::exists(file) || Failed(output))
     throw std::runtime_error("creating " + alias + ": " + output);
 }
 
-std::string TTestDatabases::IsqlOutput(const std::string& alias, const std::string& sql) {
+std::string TTestDatabases::IsqlOutput(const std::string& alias, const std::string& sql, const std::string& charset) {
   const std::string path = folder_ + "/script.sql";
   {
     std::ofstream out(path, std::ios::binary);
     if (!alias.empty()) out << "connect " << Quote(alias) << " user 'SYSDBA';\n";
     out << sql << "\n";
   }
-  return RunCommand("isql-fb -q -b -ch WIN1252 -i " + path);
+  return RunCommand("isql-fb -q -b -ch " + charset + " -i " + path);
 }
 
 void TTestDatabases::RunSql(const std::string& alias, const std::string& sql) {

@@ -16,12 +16,14 @@ class TTestDatabases {
   void Begin();
   void End();
 
-  // Creates a WIN1252 database under `alias`, then runs `sql` on it.
-  void CreateDatabase(const std::string& alias, const std::string& sql = "", int dialect = 3);
+  // Creates a database under `alias` whose default character set is `charset`,
+  // then runs `sql` on it, read by isql-fb in that character set.
+  void CreateDatabase(const std::string& alias, const std::string& sql = "", int dialect = 3,
+                      const std::string& charset = "WIN1252");
   // Runs an SQL script on a database with isql-fb.
   void RunSql(const std::string& alias, const std::string& sql);
   // What isql-fb prints for a script, errors included.
-  std::string IsqlOutput(const std::string& alias, const std::string& sql);
+  std::string IsqlOutput(const std::string& alias, const std::string& sql, const std::string& charset = "WIN1252");
   // Both databases of the data module with the program's schema; the source
   // filled by the demo data generator at `scale` rows of Articulos.
   void CreateDemoDatabases(int scale = 0);
