@@ -47,8 +47,12 @@ TEST_F(TServerTest, ServerLostDuringTheFifthTableThenARerunCompletesTheCopy) {
   ASSERT_TRUE(closed);
   EXPECT_EQ(boxesAtClose, 1u);
   ASSERT_FALSE(lost.boxes.empty());
-  EXPECT_NE(lost.boxes[0].text.find("Error reading data from the connection"), std::string::npos)
+  // Reading the answer or, with statements in blocks, sending the next block: either way
+  // the client's word on the lost connection, and the row the table stopped at.
+  EXPECT_TRUE(lost.boxes[0].text.find("Error reading data from the connection") != std::string::npos ||
+              lost.boxes[0].text.find("Error writing data to the connection") != std::string::npos)
       << lost.boxes[0].text;
+  EXPECT_NE(lost.boxes[0].text.find("\r\nTable Articulos, row "), std::string::npos) << lost.boxes[0].text;
   EXPECT_TRUE(labelAtClose.ends_with(" registros de Articulos")) << labelAtClose;
   EXPECT_FALSE(buttonAtClose);
   // Closing detaches a connection whose server is gone: whatever that shows is the client's word on
