@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db_connection.h"
@@ -57,6 +58,9 @@ class TModulo {
   struct TCatalogo {
     std::set<std::string> computed;
     std::vector<std::string> primaryKey;  // in key order; empty without one
+    // Its times and timestamps with a time zone (on Firebird 4 and later), each with
+    // whether it holds a time alone.
+    std::vector<std::pair<std::string, bool>> zoned;
   };
   const TCatalogo& Catalogo(const std::string& tabla);
   void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo);

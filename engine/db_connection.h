@@ -12,6 +12,8 @@ namespace pasaje {
 
 class TTransaction;
 class TQuery;
+
+constexpr int kOdsOfFirebird4 = 13;
 class TStatement;
 
 // The credentials of one connection, and the server holding its database
@@ -46,6 +48,9 @@ class TConnection {
   // attached: next to nothing for the embedded engine, the network's round trip
   // for a server.
   std::chrono::nanoseconds RoundTrip() const { return roundTrip_; }
+  // The on-disk structure of the attached database: at least kOdsOfFirebird4 on a
+  // Firebird 4 or later server.
+  int OdsMajor() const { return odsMajor_; }
   // The parameter block sent with the attach call.
   std::vector<unsigned char> AttachParameters() const;
 
@@ -65,6 +70,7 @@ class TConnection {
   TOwned<Firebird::IAttachment> attachment_;
   int dialect_ = 3;
   std::chrono::nanoseconds roundTrip_{0};
+  int odsMajor_ = 0;
   std::vector<TTransaction*> transactions_;
   std::vector<TQuery*> queries_;
 };
