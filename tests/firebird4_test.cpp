@@ -84,43 +84,56 @@ TCredentials OnServer(const std::string& password, const std::string& server, co
   return credentials;
 }
 
-// Every kind Firebird 4 added, at its extremes. Two rows hold the same local time in
-// New York an hour apart: the hour repeated when daylight saving ends.
+// Every kind Firebird 4 added, at its extremes, and the binary strings and booleans of
+// Firebird 3 and 4. Two rows hold the same local time in New York an hour apart: the hour
+// repeated when daylight saving ends; two more do in Madrid.
 const char* const kKindsTable = R"(
 create table TIPOS4 (
   ID integer not null primary key,
   I128 int128, N38 numeric(38), N38_4 numeric(38, 4), N38_19 numeric(38, 19), D38_38 decimal(38, 38),
   N19 numeric(19), D19_19 decimal(19, 19),
   DF16 decfloat(16), DF34 decfloat(34),
-  T_TZ time with time zone, TS_TZ timestamp with time zone);
+  T_TZ time with time zone, TS_TZ timestamp with time zone,
+  B binary(4), VB varbinary(8), BO boolean);
 commit;
 )";
 
 const char* const kKindsRows = R"(
-insert into TIPOS4 values (1, -170141183460469231731687303715884105728, -99999999999999999999999999999999999999,
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (1, -170141183460469231731687303715884105728, -99999999999999999999999999999999999999,
   -9999999999999999999999999999999999.9999, -9999999999999999999.9999999999999999999,
   -0.99999999999999999999999999999999999999, -9999999999999999999, -0.9999999999999999999,
   '-0E+300', '-sNaN', '23:59:59.9999 America/Argentina/Buenos_Aires',
   '2024-11-03 01:30:00.1234 America/New_York');
-insert into TIPOS4 values (2, 170141183460469231731687303715884105727, 99999999999999999999999999999999999999,
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (2, 170141183460469231731687303715884105727, 99999999999999999999999999999999999999,
   9999999999999999999999999999999999.9999, 0.0000000000000000001, 0.00000000000000000000000000000000000001,
   9999999999999999999, 0.0000000000000000001,
   '1.000', 'NaN123', '00:00:00.0001 -03:00', '0001-01-01 00:00:00.0001 -03:00');
-insert into TIPOS4 values (3, 0, 0, 0, 0, 0, 0, 0, '1E-398', '1E-6176', '12:00:00 +14:00',
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (3, 0, 0, 0, 0, 0, 0, 0, '1E-398', '1E-6176', '12:00:00 +14:00',
   cast('2024-11-03 06:30:00.1234 UTC' as timestamp with time zone) at time zone 'America/New_York');
-insert into TIPOS4 values (4, -1, 1, 1.5, -1.25, -0.5, -1, 0.5,
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (4, -1, 1, 1.5, -1.25, -0.5, -1, 0.5,
   '-9.999999999999999E+384', '-9.999999999999999999999999999999999E+6144', '00:00:00 -14:00',
   '9999-12-31 23:59:59.9999 +14:00');
-insert into TIPOS4 values (5, null, null, null, null, null, null, null, 'Infinity', '-Infinity',
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (5, null, null, null, null, null, null, null, 'Infinity', '-Infinity',
   '10:15:00 America/Argentina/ComodRivadavia', '2024-03-10 03:00:00 America/New_York');
-insert into TIPOS4 values (6, 1, 1, 0.0001, 0.0000000000000000001, 0.1, 1, 0.1,
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (6, 1, 1, 0.0001, 0.0000000000000000001, 0.1, 1, 0.1,
   '-sNaN999999999999999', 'sNaN999999999999999999999999999999999', null, '2024-11-03 01:59:59.9999 America/New_York');
-insert into TIPOS4 values (7, 2, 2, 1, 1, 0.1, 2, 0.1, '0E-398', '-0E+6111', '01:30:00 UTC', '2024-06-30 12:00:00 UTC');
-insert into TIPOS4 values (8, 3, 3, 1.0, 1, 0.1, 3, 0.1, '-NaN', 'NaN', '01:30:00 Europe/Madrid',
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (7, 2, 2, 1, 1, 0.1, 2, 0.1, '0E-398', '-0E+6111', '01:30:00 UTC', '2024-06-30 12:00:00 UTC');
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (8, 3, 3, 1.0, 1, 0.1, 3, 0.1, '-NaN', 'NaN', '01:30:00 Europe/Madrid',
   '2024-10-27 02:30:00 Europe/Madrid');
-insert into TIPOS4 values (9, 4, 4, 1, 1, 0.1, 4, 0.1, '1E+369', '1.000000000000000000000000000000000E-6143',
+insert into TIPOS4 (ID, I128, N38, N38_4, N38_19, D38_38, N19, D19_19, DF16, DF34, T_TZ, TS_TZ)
+  values (9, 4, 4, 1, 1, 0.1, 4, 0.1, '1E+369', '1.000000000000000000000000000000000E-6143',
   '01:30:00 Europe/Madrid', cast('2024-10-27 01:30:00 UTC' as timestamp with time zone) at time zone 'Europe/Madrid');
 insert into TIPOS4 (ID) values (10);
+insert into TIPOS4 (ID, B, VB, BO) values (11, x'00270D0A', x'FF2700', true);
+insert into TIPOS4 (ID, B, VB, BO) values (12, x'00000000', x'', false);
 commit;
 )";
 
@@ -134,7 +147,8 @@ select ID,
   cast(N38_19 as varchar(60)) N38_19, cast(D38_38 as varchar(60)) D38_38, cast(N19 as varchar(60)) N19,
   cast(D19_19 as varchar(60)) D19_19, cast(DF16 as varchar(60)) DF16, cast(DF34 as varchar(60)) DF34,
   cast(T_TZ as varchar(60)) || ' = ' || cast(T_TZ at time zone 'UTC' as varchar(60)) T_TZ,
-  cast(TS_TZ as varchar(60)) || ' = ' || cast(TS_TZ at time zone 'UTC' as varchar(60)) TS_TZ
+  cast(TS_TZ as varchar(60)) || ' = ' || cast(TS_TZ at time zone 'UTC' as varchar(60)) TS_TZ,
+  B, VB, octet_length(VB) VB_LENGTH, BO
 from TIPOS4 order by ID;
 )";
 
@@ -166,7 +180,7 @@ TEST_F(TFirebird4Test, EveryKindOfFirebird4CopiesExactly) {
   // A destination row with the source's key and other values is overwritten.
   server4_.Create("Distribuir", std::string(kKindsTable) +
                                     "insert into TIPOS4 values (1, 5, 5, 5, 5, 0.5, 5, 0.5, 5, 5, '05:00:00 UTC',"
-                                    " '2000-01-01 05:00:00 UTC');\ncommit;\n");
+                                    " '2000-01-01 05:00:00 UTC', x'01020304', x'05', false);\ncommit;\n");
   if (HasFatalFailure()) return;
 
   const std::string source = server4_.Isql("Distribuidora", kKindsReading);
