@@ -12,9 +12,11 @@ namespace pasaje {
 
 class TTransaction;
 class TQuery;
-
-constexpr int kOdsOfFirebird4 = 13;
 class TStatement;
+
+// The on-disk structure of Firebird 4's and 5's databases: the first with the column kinds
+// a Firebird 3 client cannot describe.
+constexpr int kOdsOfFirebird4 = 13;
 
 // The credentials of one connection, and the server holding its database
 // when it is not reached by its bare name. A non-empty `refusal` says why the
