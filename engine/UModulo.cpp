@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "column_name.h"
@@ -18,7 +19,7 @@ namespace pasaje {
 namespace {
 
 // Names the row's largest copied value, the one that made its statement too long.
-EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<TField>& row,
+EDatabaseError StatementTooLong(const std::string& tabla, std::span<const TField> row,
                                 const std::set<std::string>& computed, std::size_t statementBytes) {
   const TField* largest = nullptr;
   for (const TField& field : row) {
@@ -177,6 +178,17 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
         " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
         " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = upper(" +
         name + ") order by s.rdb$field_position");
+    if (Origen.OdsMajor() >= kOdsOfFirebird4) {
+      // Types 28 and 29: time and timestamp with time zone.
+      const auto zoned = [&](const char* type) {
+        return names("select rf.rdb$field_name from rdb$relation_fields rf"
+                     " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                     " where f.rdb$field_type = " + std::string(type) +
+                     " and f.rdb$computed_blr is null and rf.rdb$relation_name = upper(" + name + ")");
+      };
+      for (std::string& column : zoned("28")) catalogo.zoned.emplace_back(std::move(column), true);
+      for (std::string& column : zoned("29")) catalogo.zoned.emplace_back(std::move(column), false);
+    }
   } catch (...) {
     tCatalogo_.RollbackQuietly();
     throw;
@@ -240,10 +252,21 @@ void TModulo::PasarTabla(const std::string& tabla) {
   qDestino.Close();
   qDestino.SetSQL({});
   qOrigen.SetSQL({});
-  qOrigen.SetSQL("Select * from " + tabla);
   // Looked up before the rows are read on their own thread, which then has the source
   // connection to itself until the reading ends; it ends with the copy, however that ends.
   const TCatalogo& catalogo = Catalogo(tabla);
+  std::string select = "Select * from " + tabla;
+  if (!catalogo.zoned.empty()) {
+    // Each zoned time once more, at UTC: its instant, which its text alone does not always tell.
+    select = "Select " + tabla + ".*";
+    for (const auto& [column, timeOnly] : catalogo.zoned) {
+      select += ", ";
+      AppendColumnName(select, column, Origen.Dialect());
+      select += " at time zone 'UTC'";
+    }
+    select += " from " + tabla;
+  }
+  qOrigen.SetSQL(std::move(select));
   try {
     CopiarFilas(tabla, catalogo);
   } catch (...) {
@@ -256,25 +279,38 @@ void TModulo::PasarTabla(const std::string& tabla) {
 
 void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   const std::set<std::string>& computed = catalogo.computed;
+  const auto& zoned = catalogo.zoned;
   struct TStopReading {
     TQuery& query;
     ~TStopReading() { query.StopReading(); }
   } stopReading{qOrigen};
 
-  // The reading thread also makes each row's values list, all but its opening " (".
+  // The reading thread also makes each row's values list, all but its opening " (". The
+  // table's own columns come first; the instants of its zoned times follow them.
   const int dialect = qOrigen.Dialect();
-  const auto rowText = [this, computed, dialect, writable = std::vector<bool>(),
-                        charsets = std::vector<const TCharset*>()](const std::vector<TField>& fields,
-                                                                   std::string& text) mutable {
+  const auto rowText = [this, computed, zoned, dialect, writable = std::vector<bool>(),
+                        charsets = std::vector<const TCharset*>(),
+                        zoneOf = std::vector<std::ptrdiff_t>()](const std::vector<TField>& fields,
+                                                                std::string& text) mutable {
+    const size_t own = fields.size() - zoned.size();
     if (writable.empty()) {
-      for (const TField& field : fields) writable.push_back(!computed.count(field.name));
+      for (size_t f = 0; f < own; ++f) {
+        writable.push_back(!computed.count(fields[f].name));
+        const auto zone = std::find_if(zoned.begin(), zoned.end(),
+                                       [&](const auto& column) { return column.first == fields[f].name; });
+        zoneOf.push_back(zone == zoned.end() ? -1 : zone - zoned.begin());
+      }
       charsets = TextCharsets(fields);
     }
-    for (size_t f = 0; f < fields.size(); ++f) {
+    for (size_t f = 0; f < own; ++f) {
       if (!writable[f]) continue;
-      FieldData value = fields[f].value;
-      value.charset = charsets[f];
-      AppendLiteral(text, value, dialect);
+      if (zoneOf[f] < 0) {
+        FieldData value = fields[f].value;
+        value.charset = charsets[f];
+        AppendLiteral(text, value, dialect);
+      } else {
+        AppendZonedLiteral(text, fields[f].value, fields[own + zoneOf[f]].value, zoned[zoneOf[f]].second);
+      }
       text += ", ";
     }
     if (text.size() >= 2) text.resize(text.size() - 2);
@@ -292,10 +328,11 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   try {
     qOrigen.OpenReadingAhead(rowText);
     reading = false;
+    const std::span<const TField> own(qOrigen.Fields().data(), qOrigen.Fields().size() - zoned.size());
 
     size_t writable = 0;
     std::string columnList = " (";
-    for (const TField& field : qOrigen.Fields()) {
+    for (const TField& field : own) {
       if (computed.count(field.name)) continue;
       ++writable;
       columns.push_back(field.name);
@@ -313,7 +350,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
       statement_.assign(head);
       statement_ += qOrigen.RowText();
       if (statement_.size() + 2 > kMaxStatementBytes)
-        throw StatementTooLong(tabla, qOrigen.Fields(), computed, statement_.size() + 2);
+        throw StatementTooLong(tabla, own, computed, statement_.size() + 2);
       TStatementBlocks::TRow row{fila, {}};
       if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen);
       blocks->Add(statement_, std::move(row));

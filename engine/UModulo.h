@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db_connection.h"
@@ -60,6 +61,9 @@ class TModulo {
   struct TCatalogo {
     std::set<std::string> computed;
     std::vector<std::string> primaryKey;  // in key order; empty without one
+    // Its times and timestamps with a time zone (on Firebird 4 and later), each with
+    // whether it holds a time alone.
+    std::vector<std::pair<std::string, bool>> zoned;
   };
   // Looks up the table in the catalogue transaction, and with the first table the
   // source's character sets.

@@ -1,6 +1,7 @@
 #include "db_connection.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "db_call_record.h"
 #include "db_error.h"
@@ -21,6 +22,22 @@ void AppendItem(std::vector<unsigned char>& block, unsigned char item, const std
   block.push_back(item);
   block.push_back(static_cast<unsigned char>(value.size()));
   block.insert(block.end(), value.begin(), value.end());
+}
+
+// Firebird 4 added column kinds that a Firebird 3 client cannot describe: INT128 (and the
+// decimals of 19 to 38 digits stored as one), DECFLOAT and the times with a zone. Such a
+// server hands them over as text instead, the text its own conversion reads back as the
+// same value, so they copy as text literals do.
+constexpr std::string_view kTextBindings[] = {
+    "set bind of int128 to varchar",
+    "set bind of decfloat to varchar",
+    "set bind of time with time zone to varchar",
+    "set bind of timestamp with time zone to varchar",
+};
+
+void BindNewKindsAsText(Firebird::IAttachment* attachment) {
+  TStatus status;
+  for (std::string_view binding : kTextBindings) Execute(attachment, nullptr, binding, SQL_DIALECT_V6, status);
 }
 
 }  // namespace
@@ -57,11 +74,15 @@ void TConnection::Open() {
   const std::string name = AttachName(databaseName_, credentials_.server);
   TOwned<Firebird::IAttachment> attachment = Attach(name, AttachParameters());
   roundTrip_ = std::chrono::nanoseconds::max();
+  TDatabaseInfo info;
   for (int sample = 0; sample < 3; ++sample) {
     const auto start = std::chrono::steady_clock::now();
-    dialect_ = std::min(SQL_DIALECT_V6, DatabaseDialect(attachment.get()));
+    info = DatabaseInfo(attachment.get());
     roundTrip_ = std::min(roundTrip_, std::chrono::steady_clock::now() - start);
   }
+  if (info.odsMajor >= kOdsOfFirebird4) BindNewKindsAsText(attachment.get());
+  dialect_ = std::min(SQL_DIALECT_V6, info.dialect);
+  odsMajor_ = info.odsMajor;
   attachment_ = std::move(attachment);
   RecordCall("attach " + name);
 }

@@ -14,6 +14,10 @@ class TTransaction;
 class TQuery;
 class TStatement;
 
+// The on-disk structure of Firebird 4's and 5's databases: the first with the column kinds
+// a Firebird 3 client cannot describe.
+constexpr int kOdsOfFirebird4 = 13;
+
 // The credentials of one connection, and the server holding its database
 // when it is not reached by its bare name. A non-empty `refusal` says why the
 // connection cannot be opened (no password configured, an unsafe settings
@@ -46,6 +50,9 @@ class TConnection {
   // attached: next to nothing for the embedded engine, the network's round trip
   // for a server.
   std::chrono::nanoseconds RoundTrip() const { return roundTrip_; }
+  // The on-disk structure of the attached database: at least kOdsOfFirebird4 on a
+  // Firebird 4 or later server.
+  int OdsMajor() const { return odsMajor_; }
   // The parameter block sent with the attach call.
   std::vector<unsigned char> AttachParameters() const;
 
@@ -65,6 +72,7 @@ class TConnection {
   TOwned<Firebird::IAttachment> attachment_;
   int dialect_ = 3;
   std::chrono::nanoseconds roundTrip_{0};
+  int odsMajor_ = 0;
   std::vector<TTransaction*> transactions_;
   std::vector<TQuery*> queries_;
 };

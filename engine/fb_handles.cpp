@@ -60,17 +60,25 @@ void Detach(TOwned<Firebird::IAttachment>& attachment) {
   End(attachment, status, [](auto* object, CheckStatusWrapper* s) { object->detach(s); });
 }
 
-int DatabaseDialect(Firebird::IAttachment* attachment) {
-  const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
-  unsigned char answer[32];
+TDatabaseInfo DatabaseInfo(Firebird::IAttachment* attachment) {
+  const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_ods_version, isc_info_end};
+  unsigned char answer[64];
   TStatus status;
   attachment->getInfo(&status, sizeof items, items, sizeof answer, answer);
   status.Check();
-  if (answer[0] != isc_info_db_sql_dialect) return SQL_DIALECT_V6;
-  const int length = answer[1] | (answer[2] << 8);
-  int dialect = 0;
-  for (int i = length - 1; i >= 0; --i) dialect = (dialect << 8) | answer[3 + i];
-  return dialect;
+  TDatabaseInfo info;
+  // Items of a tag, a 2-byte length and a little-endian integer, up to isc_info_end.
+  for (size_t at = 0; at + 3 <= sizeof answer && answer[at] != isc_info_end;) {
+    const unsigned char item = answer[at];
+    const size_t length = answer[at + 1] | (answer[at + 2] << 8);
+    if (at + 3 + length > sizeof answer) break;
+    int value = 0;
+    for (size_t i = length; i-- > 0;) value = (value << 8) | answer[at + 3 + i];
+    if (item == isc_info_db_sql_dialect) info.dialect = value;
+    if (item == isc_info_ods_version) info.odsMajor = value;
+    at += 3 + length;
+  }
+  return info;
 }
 
 TOwned<Firebird::ITransaction> StartTransaction(Firebird::IAttachment* attachment,

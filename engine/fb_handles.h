@@ -26,8 +26,12 @@ void End(TOwned<T>& owner, TStatus& status, TEnd end) {
 
 TOwned<Firebird::IAttachment> Attach(const std::string& database, const std::vector<unsigned char>& dpb);
 void Detach(TOwned<Firebird::IAttachment>& attachment);
-// The database's own SQL dialect.
-int DatabaseDialect(Firebird::IAttachment* attachment);
+struct TDatabaseInfo {
+  int dialect = SQL_DIALECT_V6;  // the database's own SQL dialect
+  int odsMajor = 0;              // its on-disk structure: 12 for Firebird 3, 13 for 4 and 5
+};
+// Asked in one call.
+TDatabaseInfo DatabaseInfo(Firebird::IAttachment* attachment);
 
 TOwned<Firebird::ITransaction> StartTransaction(Firebird::IAttachment* attachment,
                                                 const std::vector<unsigned char>& tpb);

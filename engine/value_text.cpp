@@ -383,6 +383,22 @@ void AppendLiteral(std::string& out, const FieldData& value, int dialect) {
   out += '\'';
 }
 
+void AppendZonedLiteral(std::string& out, const FieldData& local, const FieldData& utc, bool timeOnly) {
+  if (local.isNull || utc.isNull) {
+    out += "NULL";
+    return;
+  }
+  // Zone names and offsets hold no blank; the date and the time end before the last one.
+  const std::string_view text = local.bytes;
+  const std::size_t blank = text.rfind(' ');
+  if (blank == std::string_view::npos) throw std::invalid_argument("a zoned time without its zone");
+  out += "cast(";
+  AppendTextLiteral(out, utc.bytes);
+  out += timeOnly ? " as time with time zone)" : " as timestamp with time zone)";
+  out += " at time zone ";
+  AppendTextLiteral(out, text.substr(blank + 1));
+}
+
 void AppendDoubleLiteral(std::string& out, double value) {
   const std::size_t start = out.size();
   out += '\'';

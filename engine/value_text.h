@@ -31,6 +31,15 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect);
 // "cast(cast(_OCTETS '...' as blob sub_type binary) || _OCTETS '...' as blob sub_type text character set UTF8)".
 void AppendLiteral(std::string& out, const FieldData& value, int dialect);
 
+// Appends the literal of a time or timestamp with a time zone, from its text
+// ("2024-11-03 01:30:00.1234 America/New_York") and the text of the same value
+// at time zone UTC ("2024-11-03 06:30:00.1234 UTC"), both as a Firebird 4
+// server writes them: the instant in UTC moved to the value's zone,
+// "cast('2024-11-03 06:30:00.1234 UTC' as timestamp with time zone) at time zone 'America/New_York'".
+// The local text alone names two instants in the hour repeated when daylight
+// saving ends; the instant and the zone name one. NULL for a NULL.
+void AppendZonedLiteral(std::string& out, const FieldData& local, const FieldData& utc, bool timeOnly);
+
 // The longest literal the server takes, in bytes of its value.
 constexpr std::size_t kMaxLiteralBytes = 65535;
 

@@ -566,6 +566,23 @@ TEST(Literal, LongTextsGoAsPiecesJoinedIntoATextBlob) {
   EXPECT_EQ(LiteralOf({FieldKind::Blob, apostrophes}), "cast(" + doubled + " as blob sub_type text) || " + rest);
 }
 
+TEST(Literal, ZonedTimeGoesAsItsInstantMovedToItsZone) {
+  const auto zoned = [](std::string_view local, std::string_view utc, bool timeOnly) {
+    std::string out;
+    AppendZonedLiteral(out, FieldData{FieldKind::VarChar, 0, local.empty(), local},
+                       FieldData{FieldKind::VarChar, 0, utc.empty(), utc}, timeOnly);
+    return out;
+  };
+  EXPECT_EQ(zoned("2024-11-03 01:30:00.1234 America/New_York", "2024-11-03 06:30:00.1234 UTC", false),
+            "cast('2024-11-03 06:30:00.1234 UTC' as timestamp with time zone) at time zone 'America/New_York'");
+  EXPECT_EQ(zoned("0001-01-01 00:00:00.0001 -03:00", "0001-01-01 03:00:00.0001 UTC", false),
+            "cast('0001-01-01 03:00:00.0001 UTC' as timestamp with time zone) at time zone '-03:00'");
+  EXPECT_EQ(zoned("23:59:59.9999 America/Argentina/Buenos_Aires", "02:59:59.9999 UTC", true),
+            "cast('02:59:59.9999 UTC' as time with time zone) at time zone 'America/Argentina/Buenos_Aires'");
+  EXPECT_EQ(zoned("", "", false), "NULL");
+  EXPECT_THROW(zoned("2024-11-03", "2024-11-03 06:30:00 UTC", false), std::invalid_argument);
+}
+
 TEST(ValueText, MalformedValuesAreRefused) {
   const std::vector<TValue> values = {
       {FieldKind::Integer, Native<std::int16_t>(1)},
