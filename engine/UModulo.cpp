@@ -18,7 +18,7 @@ EDatabaseError StatementTooLong(const std::string& tabla, const std::vector<TFie
                                 const std::set<std::string>& computed, std::size_t statementBytes) {
   const TField* largest = nullptr;
   for (const TField& field : row) {
-    if (computed.count(field.name)) continue;
+    if (computed.count(field.name) || field.array) continue;
     if (!largest || field.value.bytes.size() > largest->value.bytes.size()) largest = &field;
   }
   EDatabaseError error("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
@@ -132,9 +132,61 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
   return catalogo_.emplace(tabla, std::move(catalogo)).first->second;
 }
 
+std::vector<const TField*> TModulo::PrepareArrayUpdate(const std::string& tabla,
+                                                       const std::vector<const TField*>& arrays) {
+  const std::string& relation = arrays.front()->array->relation;
+  std::map<std::string, TArrayColumn> destination;
+  std::vector<std::string> key;
+  try {
+    destination = ArrayColumns(Destino, tCatalogoDestino_, relation);
+    key = PrimaryKeyColumns(Destino, tCatalogoDestino_, relation);
+  } catch (...) {
+    tCatalogoDestino_.RollbackQuietly();
+    throw;
+  }
+  tCatalogoDestino_.Commit();
+
+  std::vector<TArrayColumn> columns;
+  arrayHead_ = "update " + tabla + " set ";
+  for (const TField* field : arrays) {
+    const TArrayColumn& source = *field->array;
+    const auto found = destination.find(source.field);
+    const bool missing = found == destination.end();
+    if (missing || !SameShape(found->second.shape, source.shape)) {
+      EDatabaseError error("Table " + tabla + " cannot be copied: column " + field->name + " holds an array of " +
+                           source.shape.Text() +
+                           (missing ? ", and the destination table has no array column " + source.field
+                                    : ", and in the destination an array of " + found->second.shape.Text()));
+      error.SetColumn(field->name);
+      throw error;
+    }
+    columns.push_back(found->second);
+    AppendColumnName(arrayHead_, field->name, Destino.Dialect());
+    arrayHead_ += " = ?, ";
+  }
+  arrayHead_.resize(arrayHead_.size() - 2);
+  arrayHead_ += " where ";
+  qArreglos.SetArrayColumns(columns);
+
+  if (key.empty())
+    throw EDatabaseError("Table " + tabla + " cannot be copied: its array column " + arrays.front()->name +
+                         " is written into the row found by its primary key, and the destination table has none");
+  std::vector<const TField*> keyFields;
+  for (const std::string& name : key) {
+    const TField* field = qOrigen.FindField(name);
+    if (!field || field->name != name)
+      throw EDatabaseError("Table " + tabla + " cannot be copied: the source has no column " + name +
+                           " of the destination's primary key");
+    keyFields.push_back(field);
+  }
+  return keyFields;
+}
+
 void TModulo::PasarTabla(const std::string& tabla) {
   qDestino.Close();
   qDestino.SetSQL({});
+  qArreglos.SetSQL({});
+  qArreglos.SetArrayColumns({});
   qOrigen.SetSQL({});
   qOrigen.SetSQL("Select * from " + tabla);
   // Looked up before the rows are read on their own thread, which then has the source
@@ -162,7 +214,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   const auto rowText = [computed, dialect, writable = std::vector<bool>()](const std::vector<TField>& fields,
                                                                           std::string& text) mutable {
     if (writable.empty())
-      for (const TField& field : fields) writable.push_back(!computed.count(field.name));
+      for (const TField& field : fields) writable.push_back(!computed.count(field.name) && !field.array);
     for (size_t f = 0; f < fields.size(); ++f) {
       if (!writable[f]) continue;
       AppendLiteral(text, fields[f].value, dialect);
@@ -181,14 +233,23 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
 
     size_t writable = 0;
     std::string columnList = " (";
+    std::vector<const TField*> arrays;
     for (const TField& field : qOrigen.Fields()) {
       if (computed.count(field.name)) continue;
       ++writable;
+      if (field.array) {
+        arrays.push_back(&field);
+        continue;
+      }
       AppendColumnName(columnList, field.name, Destino.Dialect());
       columnList += ", ";
     }
     if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
-    columnList.resize(columnList.size() - 2);
+    // The arrays go by a statement of their own after the row's: the server takes no
+    // array parameter in an "update or insert".
+    std::vector<const TField*> keyFields;
+    if (!arrays.empty()) keyFields = PrepareArrayUpdate(tabla, arrays);
+    if (columnList.size() > 2) columnList.resize(columnList.size() - 2);
     columnList += ")";
 
     const std::string head = "update or insert into " + tabla + columnList + " values (";
@@ -201,6 +262,20 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
         throw StatementTooLong(tabla, qOrigen.Fields(), computed, qDestino.SentText().size());
       }
       qDestino.ExecQuery();
+      if (!arrays.empty()) {
+        statement_.assign(arrayHead_);
+        for (size_t k = 0; k < keyFields.size(); ++k) {
+          if (k) statement_ += " and ";
+          AppendColumnName(statement_, keyFields[k]->name, Destino.Dialect());
+          statement_ += " = ";
+          AppendLiteral(statement_, keyFields[k]->value, dialect);
+        }
+        statement_ += ';';
+        qArreglos.SetSQL(statement_);
+        arrayValues_.clear();
+        for (const TField* field : arrays) arrayValues_.push_back(field->value);
+        qArreglos.ExecQuery(arrayValues_);
+      }
       reading = true;
       ++fila;
       qOrigen.Next();

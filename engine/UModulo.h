@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db_array.h"
 #include "db_connection.h"
 #include "db_query.h"
 #include "db_statement.h"
@@ -47,6 +48,8 @@ class TModulo {
   TQuery qOrigen{Origen, tOrigen};
   TQuery qTotal{Origen, tOrigen};
   TStatement qDestino{Destino, tDestino};
+  // Writes a row's arrays into the row qDestino wrote, in tables that have any.
+  TStatement qArreglos{Destino, tDestino};
 
  private:
   // What the source catalogue says of a table's columns.
@@ -56,13 +59,23 @@ class TModulo {
   };
   const TCatalogo& Catalogo(const std::string& tabla);
   void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo);
+  // Sets qArreglos up for the source's array fields and gives the source fields of the
+  // destination's primary key. Raises, naming the column, when an array column is
+  // missing in the destination or has another shape there, or when the destination
+  // table has no primary key.
+  std::vector<const TField*> PrepareArrayUpdate(const std::string& tabla, const std::vector<const TField*>& arrays);
 
   // The catalogue lookup of computed columns has a transaction of its own,
   // with the server's default parameters.
   TTransaction tCatalogo_{Origen, {}};
   TQuery qCatalogo_{Origen, tCatalogo_};
   std::map<std::string, TCatalogo> catalogo_;
+  // The destination's catalogue is read for tables with array columns only, in a
+  // transaction of its own.
+  TTransaction tCatalogoDestino_{Destino, {}};
   std::string statement_;  // reused for every row
+  std::string arrayHead_;  // "update T set A = ?, B = ? where "
+  std::vector<FieldData> arrayValues_;  // reused for every row
 };
 
 }  // namespace pasaje

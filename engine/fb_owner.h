@@ -15,6 +15,7 @@ class ITransaction;
 class IStatement;
 class IResultSet;
 class IMessageMetadata;
+class IMetadataBuilder;
 class IBlob;
 }  // namespace Firebird
 
@@ -26,6 +27,7 @@ struct TEndQuietly {
   void operator()(Firebird::IStatement* statement) const noexcept;
   void operator()(Firebird::IResultSet* cursor) const noexcept;
   void operator()(Firebird::IMessageMetadata* metadata) const noexcept;
+  void operator()(Firebird::IMetadataBuilder* builder) const noexcept;
   void operator()(Firebird::IBlob* blob) const noexcept;
 };
 
