@@ -1,6 +1,5 @@
 #include "fb_slice.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -90,10 +89,12 @@ void ReadSlice(Firebird::IAttachment* attachment, Firebird::ITransaction* transa
                          " bytes instead of " + std::to_string(slice.bytes));
   if (!slice.varyingBytes) return;
   for (std::size_t element = 0; element < content.size(); element += slice.varyingBytes) {
-    const std::size_t end = content.find('\0', element);
-    if (end < element + slice.varyingBytes)
-      std::fill(content.begin() + static_cast<std::ptrdiff_t>(end),
-                content.begin() + static_cast<std::ptrdiff_t>(element + slice.varyingBytes), '\0');
+    const auto room = std::string_view(content).substr(element, slice.varyingBytes);
+    const std::size_t end = room.find('\0');
+    if (end != std::string_view::npos && room.find_first_not_of('\0', end) != std::string_view::npos)
+      throw EDatabaseError("Column " + slice.column +
+                           " holds an array whose VARCHAR element has a NUL byte inside, which the client's "
+                           "array calls cannot carry");
   }
 }
 

@@ -24,8 +24,9 @@ struct TSlice {
 TSlice SliceOf(const TArrayColumn& column);
 
 // Replaces `content` by the whole array `id`. A VARCHAR element arrives as its bytes
-// ended by a NUL; what follows that NUL in the element's room is set to NUL too, so that
-// one value has one content.
+// ended by a NUL, the rest of its room left as it was (NULs): the slice calls cannot
+// carry a NUL inside such an element, and one found there (followed by any other byte)
+// raises, naming the column, rather than losing what follows it.
 void ReadSlice(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id,
                const TSlice& slice, std::string& content, TStatus& status);
 
