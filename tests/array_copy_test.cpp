@@ -58,26 +58,29 @@ TEST_F(TArrayCopyTest, EveryElementKindArrivesElementForElementAndASecondCopyCha
                             "23:59:59.9999", "2024-02-29 00:00:00.0001", "<true>", "<false>"})
     EXPECT_NE(source.find(value), std::string::npos) << value << " missing from the source:\n" << source;
 
-  Open();
-  modulo_->PasarTabla("Arreglos");
-  Close();
-  const std::string destination = IsqlOutput("Distribuir", ElementsQuery());
-  EXPECT_NE(destination.find("destino"), std::string::npos) << destination;
-  EXPECT_EQ(destination.find("viejos"), std::string::npos) << destination;
-  {
+  // Rows 1 to 3 as in the source, row 4 as it was.
+  auto expectCopied = [] {
     TRawReader reader(EmbeddedSettings());
     std::vector<TRawRow> expected = reader.Source("ARREGLOS");
     const std::vector<TRawRow> copied = reader.Destination("ARREGLOS");
     ASSERT_EQ(copied.size(), 4u);
     expected.push_back(copied.back());
     EXPECT_EQ(FirstDifference(expected, copied), "");
-  }
+  };
+  Open();
+  modulo_->PasarTabla("Arreglos");
+  Close();
+  expectCopied();
+  const std::string destination = IsqlOutput("Distribuir", ElementsQuery());
+  EXPECT_NE(destination.find("destino"), std::string::npos) << destination;
+  EXPECT_EQ(destination.find("viejos"), std::string::npos) << destination;
   EXPECT_EQ(IsqlOutput("Distribuir", ElementsQuery("where CODIGO <= 3")),
             IsqlOutput("Distribuidora", ElementsQuery()));
 
   Open();
   modulo_->PasarTabla("Arreglos");
   Close();
+  expectCopied();
   EXPECT_EQ(IsqlOutput("Distribuir", ElementsQuery()), destination);
 }
 
