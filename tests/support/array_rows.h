@@ -101,9 +101,9 @@ inline std::string ElementsQuery(const std::string& where = "") {
 // the database layer's array parameters.
 using TSlices = std::vector<std::optional<std::string>>;
 
-inline void InsertRow(const TCredentials& credentials, const std::string& alias, const std::string& table,
-                      const std::string& names, const std::string& values, const std::vector<std::string>& arrays,
-                      const TSlices& slices) {
+// Executes `sql`, whose parameters are the arrays of `table` named by `arrays`, in order.
+inline void ExecuteWithArrays(const TCredentials& credentials, const std::string& alias, const std::string& table,
+                              const std::string& sql, const std::vector<std::string>& arrays, const TSlices& slices) {
   TConnection connection(alias);
   connection.SetCredentials(credentials);
   connection.Open();
@@ -111,21 +111,30 @@ inline void InsertRow(const TCredentials& credentials, const std::string& alias,
   const std::map<std::string, TArrayColumn> shapes = ArrayColumns(connection, transaction, table);
   std::vector<TArrayColumn> columns;
   std::vector<FieldData> arrayValues;
-  std::string allNames = names, marks;
   for (size_t c = 0; c < arrays.size(); ++c) {
     columns.push_back(shapes.at(arrays[c]));
-    allNames += ", " + arrays[c];
-    marks += ", ?";
     arrayValues.push_back(slices[c] ? FieldData{FieldKind::Array, 0, false, *slices[c]}
                                     : FieldData{FieldKind::Array, 0, true, {}});
   }
   TStatement statement(connection, transaction);
-  statement.SetSQL("insert into " + table + " (" + allNames + ") values (" + values + marks + ")");
+  statement.SetSQL(sql);
   statement.SetArrayColumns(columns);
   transaction.EnsureActive();
   statement.ExecQuery(arrayValues);
   transaction.Commit();
   connection.Close();
+}
+
+inline void InsertRow(const TCredentials& credentials, const std::string& alias, const std::string& table,
+                      const std::string& names, const std::string& values, const std::vector<std::string>& arrays,
+                      const TSlices& slices) {
+  std::string allNames = names, marks;
+  for (const std::string& array : arrays) {
+    allNames += ", " + array;
+    marks += ", ?";
+  }
+  ExecuteWithArrays(credentials, alias, table,
+                    "insert into " + table + " (" + allNames + ") values (" + values + marks + ")", arrays, slices);
 }
 
 inline void InsertRow(const TCredentials& credentials, const std::string& alias, int codigo, const std::string& nota,
