@@ -23,7 +23,7 @@ EDatabaseError StatementTooLong(const std::string& tabla, std::span<const TField
                                 const std::set<std::string>& computed, std::size_t statementBytes) {
   const TField* largest = nullptr;
   for (const TField& field : row) {
-    if (computed.count(field.name)) continue;
+    if (computed.count(field.name) || field.array) continue;
     if (!largest || field.value.bytes.size() > largest->value.bytes.size()) largest = &field;
   }
   EDatabaseError error("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
@@ -248,9 +248,61 @@ std::string TModulo::FailingColumn(const EDatabaseError& error, const std::strin
   return {};
 }
 
+std::vector<const TField*> TModulo::PrepareArrayUpdate(const std::string& tabla,
+                                                       const std::vector<const TField*>& arrays) {
+  const std::string& relation = arrays.front()->array->relation;
+  std::map<std::string, TArrayColumn> destination;
+  std::vector<std::string> key;
+  try {
+    destination = ArrayColumns(Destino, tCatalogoDestino_, relation);
+    key = PrimaryKeyColumns(Destino, tCatalogoDestino_, relation);
+  } catch (...) {
+    tCatalogoDestino_.RollbackQuietly();
+    throw;
+  }
+  tCatalogoDestino_.Commit();
+
+  std::vector<TArrayColumn> columns;
+  arrayHead_ = "update " + tabla + " set ";
+  for (const TField* field : arrays) {
+    const TArrayColumn& source = *field->array;
+    const auto found = destination.find(source.field);
+    const bool missing = found == destination.end();
+    if (missing || !SameShape(found->second.shape, source.shape)) {
+      EDatabaseError error("Table " + tabla + " cannot be copied: column " + field->name + " holds an array of " +
+                           source.shape.Text() +
+                           (missing ? ", and the destination table has no array column " + source.field
+                                    : ", and in the destination an array of " + found->second.shape.Text()));
+      error.SetColumn(field->name);
+      throw error;
+    }
+    columns.push_back(found->second);
+    AppendColumnName(arrayHead_, field->name, Destino.Dialect());
+    arrayHead_ += " = ?, ";
+  }
+  arrayHead_.resize(arrayHead_.size() - 2);
+  arrayHead_ += " where ";
+  qArreglos.SetArrayColumns(columns);
+
+  if (key.empty())
+    throw EDatabaseError("Table " + tabla + " cannot be copied: its array column " + arrays.front()->name +
+                         " is written into the row found by its primary key, and the destination table has none");
+  std::vector<const TField*> keyFields;
+  for (const std::string& name : key) {
+    const TField* field = qOrigen.FindField(name);
+    if (!field || field->name != name)
+      throw EDatabaseError("Table " + tabla + " cannot be copied: the source has no column " + name +
+                           " of the destination's primary key");
+    keyFields.push_back(field);
+  }
+  return keyFields;
+}
+
 void TModulo::PasarTabla(const std::string& tabla) {
   qDestino.Close();
   qDestino.SetSQL({});
+  qArreglos.SetSQL({});
+  qArreglos.SetArrayColumns({});
   qOrigen.SetSQL({});
   // Looked up before the rows are read on their own thread, which then has the source
   // connection to itself until the reading ends; it ends with the copy, however that ends.
@@ -295,7 +347,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
     const size_t own = fields.size() - zoned.size();
     if (writable.empty()) {
       for (size_t f = 0; f < own; ++f) {
-        writable.push_back(!computed.count(fields[f].name));
+        writable.push_back(!computed.count(fields[f].name) && !fields[f].array);
         const auto zone = std::find_if(zoned.begin(), zoned.end(),
                                        [&](const auto& column) { return column.first == fields[f].name; });
         zoneOf.push_back(zone == zoned.end() ? -1 : zone - zoned.begin());
@@ -332,17 +384,33 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
 
     size_t writable = 0;
     std::string columnList = " (";
+    std::vector<const TField*> arrays;
     for (const TField& field : own) {
       if (computed.count(field.name)) continue;
       ++writable;
+      if (field.array) {
+        arrays.push_back(&field);
+        continue;
+      }
       columns.push_back(field.name);
       AppendColumnName(columnList, field.name, Destino.Dialect());
       columnList += ", ";
     }
     if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
-    columnList.resize(columnList.size() - 2);
+    // The arrays go by a statement of their own after the row's: the server takes no
+    // array parameter in an "update or insert".
+    std::vector<const TField*> keyFields;
+    std::vector<const TCharset*> keyCharsets;
+    if (!arrays.empty()) {
+      keyFields = PrepareArrayUpdate(tabla, arrays);
+      const std::vector<const TCharset*> charsets = TextCharsets(qOrigen.Fields());
+      for (const TField* field : keyFields) keyCharsets.push_back(charsets[field - qOrigen.Fields().data()]);
+    }
+    if (columnList.size() > 2) columnList.resize(columnList.size() - 2);
     columnList += ")";
-    blocks.emplace(qDestino, rowsPerBlock, writable);
+    // A row's arrays are written into it once its statement has run: such a table goes
+    // a row at a time.
+    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writable);
 
     head = "update or insert into " + tabla + columnList + " values (";
     while (!qOrigen.Eof()) {
@@ -354,6 +422,22 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
       TStatementBlocks::TRow row{fila, {}};
       if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen);
       blocks->Add(statement_, std::move(row));
+      if (!arrays.empty()) {
+        statement_.assign(arrayHead_);
+        for (size_t k = 0; k < keyFields.size(); ++k) {
+          if (k) statement_ += " and ";
+          AppendColumnName(statement_, keyFields[k]->name, Destino.Dialect());
+          statement_ += " = ";
+          FieldData key = keyFields[k]->value;
+          key.charset = keyCharsets[k];
+          AppendLiteral(statement_, key, dialect);
+        }
+        statement_ += ';';
+        qArreglos.SetSQL(statement_);
+        arrayValues_.clear();
+        for (const TField* field : arrays) arrayValues_.push_back(field->value);
+        qArreglos.ExecQuery(arrayValues_);
+      }
       reading = true;
       ++fila;
       qOrigen.Next();

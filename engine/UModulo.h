@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "db_array.h"
 #include "db_connection.h"
 #include "db_query.h"
 #include "db_error.h"
@@ -55,6 +56,8 @@ class TModulo {
   TQuery qOrigen{Origen, tOrigen};
   TQuery qTotal{Origen, tOrigen};
   TStatement qDestino{Destino, tDestino};
+  // Writes a row's arrays into the row qDestino wrote, in tables that have any.
+  TStatement qArreglos{Destino, tDestino};
 
  private:
   // What the source catalogue says of a table's columns.
@@ -77,6 +80,11 @@ class TModulo {
   // the row statements' text up to their values, `columns` the names they list.
   std::string FailingColumn(const EDatabaseError& error, const std::string& tabla, std::string_view head,
                             const std::vector<std::string>& columns);
+  // Sets qArreglos up for the source's array fields and gives the source fields of the
+  // destination's primary key. Raises, naming the column, when an array column is
+  // missing in the destination or has another shape there, or when the destination
+  // table has no primary key.
+  std::vector<const TField*> PrepareArrayUpdate(const std::string& tabla, const std::vector<const TField*>& arrays);
 
   // The catalogue lookup of computed columns has a transaction of its own,
   // with the server's default parameters.
@@ -88,6 +96,11 @@ class TModulo {
   TStatement qSonda_{Destino, tDestino};
   std::string statement_;  // reused for every row
   std::optional<size_t> rowsPerBlock_;
+  // The destination's catalogue is read for tables with array columns only, in a
+  // transaction of its own.
+  TTransaction tCatalogoDestino_{Destino, {}};
+  std::string arrayHead_;  // "update T set A = ?, B = ? where "
+  std::vector<FieldData> arrayValues_;  // reused for every row
 };
 
 }  // namespace pasaje

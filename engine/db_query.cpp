@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <strings.h>
@@ -9,6 +10,7 @@
 
 #include "db_error.h"
 #include "fb_handles.h"
+#include "fb_slice.h"
 #include "row_queue.h"
 
 namespace pasaje {
@@ -28,7 +30,8 @@ std::optional<FieldKind> KindOf(unsigned type) {
     case SQL_TIMESTAMP: return FieldKind::Timestamp;
     case SQL_BLOB: return FieldKind::Blob;
     case SQL_BOOLEAN: return FieldKind::Boolean;
-    default: return std::nullopt;  // arrays, quads, D_FLOAT and codes without a text form
+    case SQL_ARRAY: return FieldKind::Array;
+    default: return std::nullopt;  // quads, D_FLOAT and codes without a text form
   }
 }
 
@@ -85,7 +88,8 @@ struct TQuery::TState {
   TOwned<Firebird::IResultSet> cursor;
   std::vector<std::max_align_t> row;  // the row message: values and null indicators
   std::vector<TColumn> columns;       // of each field
-  std::vector<std::string> blobs;     // content of each field's blob in the current row
+  std::vector<std::string> blobs;     // content of each field's blob or array in the current row
+  std::vector<TSlice> slices;         // of each field that is an array
   std::vector<char> chunk;            // scratch space for reading blobs
   TStatus status;                     // reused by every call of every row
   std::unique_ptr<TReading> reading;  // while the rows are read ahead
@@ -128,6 +132,7 @@ void TQuery::Prepare() {
 
   std::vector<TField> fields;
   std::vector<TState::TColumn> columns;
+  std::vector<std::pair<std::string, std::string>> arrays;  // relation and field of each array
   for (unsigned i = 0; i < count; ++i) {
     // The kind as described: a CHAR stays a CHAR, fetched as a VARCHAR.
     const auto kind = KindOf(described->getType(&status, i));
@@ -141,8 +146,29 @@ void TQuery::Prepare() {
     const TState::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
                                     metadata->getLength(&status, i)};
     status.Check();
+    if (*kind == FieldKind::Array) {
+      arrays.emplace_back(metadata->getRelation(&status, i), metadata->getField(&status, i));
+      status.Check();
+    } else {
+      arrays.emplace_back();
+    }
     fields.push_back(std::move(field));
     columns.push_back(column);
+  }
+
+  std::vector<TSlice> slices(fields.size());
+  std::map<std::string, std::map<std::string, TArrayColumn>> shapes;  // by relation
+  for (size_t f = 0; f < fields.size(); ++f) {
+    if (fields[f].value.kind != FieldKind::Array) continue;
+    const auto& [relation, name] = arrays[f];
+    auto known = shapes.find(relation);
+    if (known == shapes.end())
+      known = shapes.emplace(relation, ArrayColumns(connection_, transaction_, relation)).first;
+    const auto column = known->second.find(name);
+    if (column == known->second.end())
+      throw EDatabaseError("The catalogue has no array column " + name + " in " + relation);
+    fields[f].array = std::make_shared<const TArrayColumn>(column->second);
+    slices[f] = SliceOf(column->second);
   }
 
   s.statement = std::move(statement);
@@ -150,6 +176,7 @@ void TQuery::Prepare() {
   s.row.assign(rowLength / sizeof(std::max_align_t) + 1, std::max_align_t{});
   s.columns = std::move(columns);
   s.blobs.assign(fields.size(), std::string());
+  s.slices = std::move(slices);
   fields_ = std::move(fields);
 }
 
@@ -267,6 +294,13 @@ bool TQuery::FetchRow(std::vector<TField>& fields) {
           error.SetColumn(fields[f].name);
           throw;
         }
+        value.bytes = s.blobs[f];
+        break;
+      }
+      case FieldKind::Array: {
+        ISC_QUAD id;
+        std::memcpy(&id, data, sizeof id);
+        ReadSlice(connection_.Attachment(), transaction_.Handle(), id, s.slices[f], s.blobs[f], s.status);
         value.bytes = s.blobs[f];
         break;
       }

@@ -7,19 +7,20 @@
 #include <vector>
 
 #include "data_link.h"
+#include "db_array.h"
 #include "db_connection.h"
 #include "field_data.h"
 
 namespace pasaje {
 
-// One column of a query's result that has a text form, with the value of
-// the current row.
+// One column of a query's result that is copied, with the value of the current row.
 struct TField {
   std::string name;  // as the server reports it for the result column
   FieldData value;
   // Text kinds: the column's character set as the server numbers it; 0 (NONE) for
   // binary blobs.
   unsigned charsetId = 0;
+  std::shared_ptr<const TArrayColumn> array;  // the column's shape, for arrays only
 };
 
 // A read query on a connection, in a transaction.
@@ -33,7 +34,8 @@ class TQuery {
   // Closes the query and frees its server statement when the text changes.
   void SetSQL(std::string sql);
   // Attaches the connection and starts the transaction when needed, then
-  // prepares, opens and fetches the first row.
+  // prepares, opens and fetches the first row. A result with array columns has their
+  // shapes looked up in the catalogue, in the query's transaction, when it is prepared.
   void Open();
   // What a reading thread makes of each row, besides its values: `text` starts empty.
   using TRowText = std::function<void(const std::vector<TField>& fields, std::string& text)>;
@@ -56,7 +58,7 @@ class TQuery {
   // Closes the open cursor; raises on failure.
   void Close();
 
-  // The columns with a text form, in result order.
+  // The columns that are copied, in result order.
   const std::vector<TField>& Fields() const { return fields_; }
   // Case-insensitive; null when there is no such column.
   const TField* FindField(std::string_view name) const;

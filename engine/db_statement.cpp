@@ -1,9 +1,21 @@
 #include "db_statement.h"
 
+#include <cstring>
+
 #include "db_error.h"
 #include "fb_handles.h"
+#include "fb_slice.h"
 
 namespace pasaje {
+
+// The input message of a statement whose parameters are arrays: one array id and one
+// null indicator per parameter.
+struct TArrayParameters {
+  std::vector<TSlice> slices;
+  TOwned<Firebird::IMessageMetadata> metadata;
+  std::vector<unsigned> offsets, nullOffsets;
+  std::vector<std::max_align_t> message;
+};
 
 TStatement::TStatement(TConnection& connection, TTransaction& transaction)
     : connection_(connection), transaction_(transaction), status_(std::make_unique<TStatus>()) {}
@@ -19,7 +31,43 @@ void TStatement::SetSQL(std::string_view sql) {
 void TStatement::ExecQuery() {
   if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
   if (!transaction_.Active()) throw EDatabaseError("Transaction is not active");
+  if (arrays_) throw EDatabaseError("The statement has parameters and was executed without them");
   Execute(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), *status_);
+}
+
+void TStatement::SetArrayColumns(const std::vector<TArrayColumn>& columns) {
+  if (columns.empty()) {
+    arrays_.reset();
+    return;
+  }
+  auto arrays = std::make_unique<TArrayParameters>();
+  for (const TArrayColumn& column : columns) arrays->slices.push_back(SliceOf(column));
+  arrays->metadata = ArrayMessage(static_cast<unsigned>(columns.size()), arrays->offsets, arrays->nullOffsets,
+                                  *status_);
+  const unsigned length = arrays->metadata->getMessageLength(&*status_);
+  status_->Check();
+  arrays->message.assign(length / sizeof(std::max_align_t) + 1, std::max_align_t{});
+  arrays_ = std::move(arrays);
+}
+
+void TStatement::ExecQuery(const std::vector<FieldData>& arrays) {
+  if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
+  if (!transaction_.Active()) throw EDatabaseError("Transaction is not active");
+  if (!arrays_ || arrays.size() != arrays_->slices.size())
+    throw EDatabaseError("The statement has " + std::to_string(arrays_ ? arrays_->slices.size() : 0) +
+                         " parameters and was given " + std::to_string(arrays.size()) + " values");
+  TArrayParameters& p = *arrays_;
+  char* message = reinterpret_cast<char*>(p.message.data());
+  for (size_t a = 0; a < arrays.size(); ++a) {
+    const short null = arrays[a].isNull ? -1 : 0;
+    std::memcpy(message + p.nullOffsets[a], &null, sizeof null);
+    ISC_QUAD id{};
+    if (!arrays[a].isNull)
+      id = WriteSlice(connection_.Attachment(), transaction_.Handle(), p.slices[a], arrays[a].bytes, *status_);
+    std::memcpy(message + p.offsets[a], &id, sizeof id);
+  }
+  Execute(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), *status_,
+          p.metadata.get(), message);
 }
 
 }  // namespace pasaje

@@ -4,12 +4,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "db_array.h"
 #include "db_connection.h"
+#include "field_data.h"
 
 namespace pasaje {
 
 class TStatus;
+struct TArrayParameters;
 
 // The longest statement text the server takes, its final line break included.
 constexpr std::size_t kMaxStatementBytes = 10 * 1024 * 1024;
@@ -30,6 +34,13 @@ class TStatement {
   // dialect, whatever its length. Needs an attached connection and an active
   // transaction.
   void ExecQuery();
+  // The statement's parameters, in order: each an array of one column of the
+  // connection's database. None (the default) for a statement without parameters.
+  void SetArrayColumns(const std::vector<TArrayColumn>& columns);
+  // Executes like ExecQuery, with one value per parameter: each array is first written
+  // as a new array in the statement's transaction, and its parameter is that array; a
+  // NULL value makes the parameter NULL.
+  void ExecQuery(const std::vector<FieldData>& arrays);
   // Nothing stays open on the server between executions.
   void Close() {}
 
@@ -38,6 +49,7 @@ class TStatement {
   TTransaction& transaction_;
   std::string text_;
   std::unique_ptr<TStatus> status_;  // reused by every execution
+  std::unique_ptr<TArrayParameters> arrays_;
 };
 
 }  // namespace pasaje

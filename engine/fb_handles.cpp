@@ -101,10 +101,32 @@ void EndTransaction(TOwned<Firebird::ITransaction>& transaction, TEnding ending)
 }
 
 void Execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view sql,
-             int dialect, TStatus& status) {
+             int dialect, TStatus& status, Firebird::IMessageMetadata* inputMetadata, void* input) {
   attachment->execute(&status, transaction, static_cast<unsigned>(sql.size()), sql.data(),
-                      static_cast<unsigned>(dialect), nullptr, nullptr, nullptr, nullptr);
+                      static_cast<unsigned>(dialect), inputMetadata, input, nullptr, nullptr);
   status.Check();
+}
+
+TOwned<Firebird::IMessageMetadata> ArrayMessage(unsigned count, std::vector<unsigned>& offsets,
+                                                std::vector<unsigned>& nullOffsets, TStatus& status) {
+  TOwned<Firebird::IMetadataBuilder> builder(FbClient().master->getMetadataBuilder(&status, count));
+  status.Check();
+  for (unsigned i = 0; i < count; ++i) {
+    builder->setType(&status, i, SQL_ARRAY + 1);
+    status.Check();
+    builder->setLength(&status, i, sizeof(ISC_QUAD));
+    status.Check();
+  }
+  TOwned<Firebird::IMessageMetadata> metadata(builder->getMetadata(&status));
+  status.Check();
+  offsets.assign(count, 0);
+  nullOffsets.assign(count, 0);
+  for (unsigned i = 0; i < count; ++i) {
+    offsets[i] = metadata->getOffset(&status, i);
+    nullOffsets[i] = metadata->getNullOffset(&status, i);
+    status.Check();
+  }
+  return metadata;
 }
 
 void ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id,

@@ -39,9 +39,16 @@ enum class TEnding { Commit, Rollback };
 void EndTransaction(TOwned<Firebird::ITransaction>& transaction, TEnding ending);
 
 // Prepares and executes a statement that returns no rows in one call, with
-// its whole length, however long.
+// its whole length, however long; with the input message `input` of `inputMetadata`
+// when it has parameters.
 void Execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view sql,
-             int dialect, TStatus& status);
+             int dialect, TStatus& status, Firebird::IMessageMetadata* inputMetadata = nullptr,
+             void* input = nullptr);
+
+// The layout of an input message of `count` nullable array ids: where each id and its
+// null indicator lie.
+TOwned<Firebird::IMessageMetadata> ArrayMessage(unsigned count, std::vector<unsigned>& offsets,
+                                                std::vector<unsigned>& nullOffsets, TStatus& status);
 
 // Replaces `content` by the whole blob, all segments joined. `chunk` is
 // scratch space reused from blob to blob, `status` a status reused too.

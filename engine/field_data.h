@@ -6,8 +6,8 @@
 
 namespace pasaje {
 
-// The kinds of result column that have a text form. Columns of any other
-// type (arrays, quads, unknown codes) never reach the value text.
+// The kinds of result column that are copied. All but arrays have a text form;
+// columns of any other type (quads, unknown codes) never reach the copy.
 enum class FieldKind {
   Char,       // fixed length text, bytes as fetched (already blank-padded)
   VarChar,    // variable length text, bytes without the length prefix
@@ -21,6 +21,7 @@ enum class FieldKind {
   Timestamp,  // ISC_TIMESTAMP: ISC_DATE then ISC_TIME
   Blob,       // whole content, all segments joined (text or binary sub-type)
   Boolean,    // one byte, zero is false
+  Array,      // the whole array as one slice of its column's shape (db_array.h); no text form
 };
 
 // A character set as the server names it, and the most bytes one of its

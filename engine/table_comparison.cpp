@@ -98,6 +98,8 @@ int CompareKey(const FieldData& a, const FieldData& b) {
 // bits, or for values of different kinds the same literal.
 bool SameValue(const FieldData& s, int sourceDialect, const FieldData& d, int destinationDialect) {
   if (s.isNull || d.isNull) return s.isNull == d.isNull;
+  // An array is copied only into an array of its own shape, element for element.
+  if (s.kind == FieldKind::Array || d.kind == FieldKind::Array) return s.kind == d.kind && s.bytes == d.bytes;
   // CHAR is padded to its own length on each side.
   if (s.kind == FieldKind::Char || d.kind == FieldKind::Char) {
     if (IsText(s.kind) && IsText(d.kind)) return WithoutTrailingBlanks(s.bytes) == WithoutTrailingBlanks(d.bytes);
@@ -130,12 +132,14 @@ std::string Shown(const FieldData& value, int dialect) {
     case FieldKind::Float: return Printed("%.9g", static_cast<double>(Native<float>(value)));
     case FieldKind::Char:
     case FieldKind::VarChar:
-    case FieldKind::Blob: break;
+    case FieldKind::Blob:
+    case FieldKind::Array: break;
     default: return ValueText(value, dialect);
   }
   const std::string_view bytes = value.bytes.substr(0, kShownBytes);
   std::string shown;
-  if (value.kind != FieldKind::Blob || Printable(value.bytes)) {
+  // An array shows as the bytes of its slice.
+  if (value.kind != FieldKind::Array && (value.kind != FieldKind::Blob || Printable(value.bytes))) {
     shown = "'";
     for (const unsigned char byte : bytes) {
       if (byte == '\'') shown += "''";

@@ -352,6 +352,8 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect) {
     case FieldKind::Boolean:
       out += ReadNative<std::uint8_t>(value) != 0 ? "True" : "False";
       return;
+    case FieldKind::Array:
+      throw std::invalid_argument("an array has no text form");
   }
   throw std::invalid_argument("unknown field kind");
 }

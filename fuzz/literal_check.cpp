@@ -285,6 +285,8 @@ std::string CheckContent(const FieldData& value, std::string_view text, int dial
     }
     case FieldKind::Boolean:
       return text == (value.bytes[0] != 0 ? "True" : "False") ? "" : "not True or False";
+    case FieldKind::Array:
+      break;
   }
   return "unknown kind";
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db_array.h"
 #include "db_connection.h"
 #include "db_error.h"
 #include "db_query.h"
@@ -210,9 +211,9 @@ TEST_F(TDatabaseLayerTest, StatementsBeyondSixtyFourKilobytesAreSentWhole) {
   EXPECT_NE(message.find("65535"), std::string::npos) << message;
 }
 
-TEST_F(TDatabaseLayerTest, ColumnsWithoutTextFormAreLeftOutOfTheResult) {
+TEST_F(TDatabaseLayerTest, ArrayColumnsComeWithTheirShapeAndWholeContent) {
   CreateDatabase("Distribuidora",
-                 "create table T (ID integer, LISTA integer[3], NOMBRE varchar(10));"
+                 "create table T (ID integer, LISTA integer[0:1, 2], NOMBRE varchar(10));"
                  "insert into T (ID, NOMBRE) values (1, 'uno'); commit;");
   TConnection connection("Distribuidora");
   connection.SetCredentials(Embedded());
@@ -220,11 +221,18 @@ TEST_F(TDatabaseLayerTest, ColumnsWithoutTextFormAreLeftOutOfTheResult) {
   TQuery query(connection, transaction);
   query.SetSQL("select * from T");
   query.Open();
-  ASSERT_EQ(query.Fields().size(), 2u);
-  EXPECT_EQ(query.Fields()[0].name, "ID");
-  EXPECT_EQ(query.Fields()[1].name, "NOMBRE");
-  EXPECT_EQ(query.Fields()[1].value.bytes, "uno");
+  ASSERT_EQ(query.Fields().size(), 3u);
+  const TField& lista = query.Fields()[1];
+  EXPECT_EQ(lista.name, "LISTA");
+  EXPECT_EQ(lista.value.kind, FieldKind::Array);
+  EXPECT_TRUE(lista.value.isNull);
+  ASSERT_NE(lista.array, nullptr);
+  EXPECT_EQ(lista.array->relation, "T");
+  EXPECT_EQ(lista.array->shape.Text(), "INTEGER[0:1, 1:2]");
+  EXPECT_EQ(lista.array->shape.SliceBytes(), 16u);
+  EXPECT_EQ(query.Fields()[2].value.bytes, "uno");
   ASSERT_NE(query.FindField("nombre"), nullptr);
+  EXPECT_EQ(query.Fields()[0].array, nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/array_rows.h"
 #include "support/child_process.h"
 #include "support/firebird_fixture.h"
 
@@ -69,6 +70,28 @@ TEST_F(TVerifyTest, EachDifferenceIsReportedExactlyAndADestinationOnlyRowIsNone)
     RunSql("Distribuir", "delete from ARTICULOS where CODIGO = 990002; commit;");
     ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
   }
+}
+
+TEST_F(TVerifyTest, AnArrayIsCopiedByTheRunAndAnElementOffIsReported) {
+  CreateDemoDatabases(20);
+  for (const char* database : {"Distribuidora", "Distribuir"})
+    RunSql(database, "alter table LISTAS add CUOTAS integer[0:2]; commit;");
+  TCredentials credentials;
+  credentials.password = EmbeddedPassword();
+  InsertRow(credentials, "Distribuidora", "LISTAS", "CODIGO, NOMBRE", "30000, 'Cuotas'", {"CUOTAS"},
+            {Slice<int32_t>({1, 2, 3})});
+  const TChildRun copied = RunPasajeProcess({"--run", "--verify"});
+  ASSERT_EQ(copied.exitCode, 0) << copied.err;
+  ASSERT_NE(copied.err.find("\nAll 11 tables equal: "), std::string::npos) << copied.err;
+
+  ExecuteWithArrays(credentials, "Distribuir", "LISTAS", "update LISTAS set CUOTAS = ? where CODIGO = 30000",
+                    {"CUOTAS"}, {Slice<int32_t>({1, 2, 4})});
+  const TChildRun run = RunPasajeProcess({"--verify"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("  Listas CODIGO = '30000', CUOTAS: source x'010000000200000003000000', destination "
+                         "x'010000000200000004000000'\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(TVerifyTest, DifferencesPastTheCapAreCountedAndValuesShowSafely) {
