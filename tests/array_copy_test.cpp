@@ -97,11 +97,11 @@ TEST_F(TArrayCopyTest, ArraysGoByTheRowsPrimaryKeyAfterItsStatementAndOtherTable
                  "create table Cuentas (CODIGO integer not null primary key, NOTA varchar(5));");
   Open();
   modulo_->PasarTabla("Listas");
-  EXPECT_EQ(modulo_->qDestino.SentText(), "update or insert into Listas (CODIGO, TIPO, NOTA) values ('1', 'x', 'a');\r\n");
+  EXPECT_EQ(modulo_->qDestino.SentText(), "update or insert into Listas (CODIGO, TIPO, NOTA) values ('1', _WIN1252 'x', _WIN1252 'a');\r\n");
   EXPECT_EQ(modulo_->qArreglos.SentText(),
-            "update Listas set CUOTAS = ?, \"Marcas\" = ? where TIPO = 'x' and CODIGO = '1';\r\n");
+            "update Listas set CUOTAS = ?, \"Marcas\" = ? where TIPO = _WIN1252 'x' and CODIGO = '1';\r\n");
   modulo_->PasarTabla("Cuentas");
-  EXPECT_EQ(modulo_->qDestino.SentText(), "update or insert into Cuentas (CODIGO, NOTA) values ('1', 'b');\r\n");
+  EXPECT_EQ(modulo_->qDestino.SentText(), "update or insert into Cuentas (CODIGO, NOTA) values ('1', _WIN1252 'b');\r\n");
 }
 
 TEST_F(TArrayCopyTest, DestinationWithoutTheColumnOrOfAnotherShapeStopsTheTableNamingIt) {
