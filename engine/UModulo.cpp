@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "catalogue.h"
 #include "column_name.h"
 #include "db_error.h"
 #include "statement_blocks.h"
@@ -154,30 +155,14 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
   if (auto known = catalogo_.find(tabla); known != catalogo_.end()) return known->second;
   std::string name;
   AppendLiteral(name, FieldData{FieldKind::VarChar, 0, false, tabla}, Origen.Dialect());
-  const auto names = [&](std::string sql) {
-    std::vector<std::string> found;
-    qCatalogo_.SetSQL(std::move(sql));
-    for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
-      std::string_view column = qCatalogo_.Fields().at(0).value.bytes;
-      found.emplace_back(column.substr(0, column.find_last_not_of(' ') + 1));
-    }
-    qCatalogo_.Close();
-    return found;
-  };
+  const auto names = [&](std::string sql) { return CatalogueNames(Origen, tCatalogo_, std::move(sql)); };
   TCatalogo catalogo;
   tCatalogo_.StartTransaction();
   try {
     if (charsets_.empty()) ReadCharsets();
-    for (std::string& column : names("select rf.rdb$field_name from rdb$relation_fields rf"
-                                      " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-                                      " where f.rdb$computed_blr is not null and rf.rdb$relation_name = upper(" +
-                                      name + ")"))
+    for (std::string& column : ComputedColumns(Origen, tCatalogo_, CatalogueName(tabla)))
       catalogo.computed.insert(std::move(column));
-    catalogo.primaryKey = names(
-        "select s.rdb$field_name from rdb$relation_constraints c"
-        " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
-        " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = upper(" +
-        name + ") order by s.rdb$field_position");
+    catalogo.primaryKey = PrimaryKeyColumns(Origen, tCatalogo_, CatalogueName(tabla));
     if (Origen.OdsMajor() >= kOdsOfFirebird4) {
       // Types 28 and 29: time and timestamp with time zone.
       const auto zoned = [&](const char* type) {

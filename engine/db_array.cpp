@@ -135,20 +135,4 @@ std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTrans
   return columns;
 }
 
-std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction& transaction,
-                                           const std::string& relation) {
-  std::string sql =
-      "select s.rdb$field_name from rdb$relation_constraints c"
-      " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
-      " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = ";
-  AppendLiteral(sql, FieldData{FieldKind::VarChar, 0, false, relation}, connection.Dialect());
-  sql += " order by s.rdb$field_position";
-  std::vector<std::string> columns;
-  TQuery query(connection, transaction);
-  query.SetSQL(std::move(sql));
-  for (query.Open(); !query.Eof(); query.Next()) columns.push_back(Trimmed(query.Fields().at(0).value.bytes));
-  query.Close();
-  return columns;
-}
-
 }  // namespace pasaje

@@ -45,9 +45,4 @@ struct TArrayColumn {
 std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTransaction& transaction,
                                                  const std::string& relation);
 
-// The columns of a table's primary key, in key order, read like ArrayColumns; empty
-// when the table has none. Arrays are written into their row found by it.
-std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction& transaction,
-                                           const std::string& relation);
-
 }  // namespace pasaje

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue.h"
 #include "column_name.h"
 #include "db_error.h"
 #include "db_query.h"
@@ -174,23 +175,6 @@ void ShowPair(TDifference& difference, const FieldData& s, int sourceDialect, co
   }
 }
 
-std::string TableLiteral(const std::string& tabla, int dialect) {
-  std::string literal;
-  AppendLiteral(literal, FieldData{FieldKind::VarChar, 0, false, tabla}, dialect);
-  return literal;
-}
-
-// The first column of every row of a catalogue query, without the catalogue's padding.
-std::vector<std::string> Names(TConnection& connection, TTransaction& transaction, const std::string& sql) {
-  TQuery query(connection, transaction);
-  query.SetSQL(sql);
-  std::vector<std::string> names;
-  for (query.Open(); !query.Eof(); query.Next())
-    names.emplace_back(WithoutTrailingBlanks(query.Fields().at(0).value.bytes));
-  query.Close();
-  return names;
-}
-
 // The columns of a table's "Select * from" that have a text form, with their kinds.
 std::vector<TField> Columns(TConnection& connection, TTransaction& transaction, const std::string& tabla) {
   TQuery query(connection, transaction);
@@ -285,19 +269,9 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
     return result;
   };
 
-  const std::vector<std::string> key =
-      Names(destino_, tDestino_,
-            "select s.rdb$field_name from rdb$relation_constraints c"
-            " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
-            " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = upper(" +
-                TableLiteral(tabla, destino_.Dialect()) + ") order by s.rdb$field_position");
+  const std::vector<std::string> key = PrimaryKeyColumns(destino_, tDestino_, CatalogueName(tabla));
   if (key.empty()) return cannot("the destination table has no primary key to match its rows by");
-  const std::vector<std::string> computed =
-      Names(origen_, tOrigen_,
-            "select rf.rdb$field_name from rdb$relation_fields rf"
-            " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-            " where f.rdb$computed_blr is not null and rf.rdb$relation_name = upper(" +
-                TableLiteral(tabla, origen_.Dialect()) + ")");
+  const std::vector<std::string> computed = ComputedColumns(origen_, tOrigen_, CatalogueName(tabla));
 
   // The copied columns, in the source's order, and where the key lies among them.
   std::vector<TField> columns;

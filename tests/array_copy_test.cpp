@@ -14,12 +14,6 @@
 namespace pasaje::test {
 namespace {
 
-TCredentials Embedded() {
-  TCredentials credentials;
-  credentials.password = EmbeddedPassword();
-  return credentials;
-}
-
 
 class TArrayCopyTest : public TFirebirdTest {
  protected:

@@ -16,21 +16,12 @@
 #include "UPasaje.h"
 #include "db_error.h"
 #include "support/firebird_fixture.h"
+#include "support/hex.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
 
 namespace pasaje::test {
 namespace {
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
 
 // A WIN1252 text literal written in hex, so that no byte of the value is ever in a script as text.
 std::string TextHex(const std::string& bytes) { return "_win1252 x'" + Hex(bytes) + "'"; }

@@ -10,20 +10,11 @@
 
 #include "UModulo.h"
 #include "support/firebird_fixture.h"
+#include "support/hex.h"
 #include "support/raw_rows.h"
 
 namespace pasaje::test {
 namespace {
-
-std::string Hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
 
 // A UTF-8 text as a literal that the server converts into the column's set, so that
 // no byte of a value is ever in a script as text.

@@ -16,12 +16,6 @@
 namespace pasaje::test {
 namespace {
 
-TCredentials Embedded() {
-  TCredentials credentials;
-  credentials.password = EmbeddedPassword();
-  return credentials;
-}
-
 int64_t CountRows(TConnection& connection, const std::string& table) {
   TTransaction transaction(connection, kSnapshotNoWait);
   TQuery query(connection, transaction);

@@ -44,4 +44,11 @@ std::string ReadFile(const std::string& path);
 // A password for the embedded engine, which checks none, made up once per process.
 std::string EmbeddedPassword();
 
+// The credentials of one connection to the embedded engine.
+inline TCredentials Embedded() {
+  TCredentials credentials;
+  credentials.password = EmbeddedPassword();
+  return credentials;
+}
+
 }  // namespace pasaje::test
