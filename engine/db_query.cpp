@@ -1,17 +1,17 @@
 #include "db_query.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <strings.h>
-#include <thread>
 
 #include "db_error.h"
 #include "fb_handles.h"
 #include "fb_slice.h"
-#include "row_queue.h"
+#include "row_fetch.h"
 
 namespace pasaje {
 namespace {
@@ -34,23 +34,6 @@ std::optional<FieldKind> KindOf(unsigned type) {
     default: return std::nullopt;  // quads, D_FLOAT and codes without a text form
   }
 }
-
-// How far the reading may run ahead of the copy: enough rows to cover the wait for a
-// batch of rows or a blob, few enough bytes for memory to stay flat.
-constexpr size_t kAheadRows = 256;
-constexpr size_t kAheadBytes = 4 << 20;
-
-// A query's rows being read on a thread of their own.
-struct TReading {
-  TRowQueue queue{kAheadRows, kAheadBytes};
-  std::thread thread;
-  TSourceRow current;  // the row the caller is on
-
-  void Stop() noexcept {
-    queue.Stop();
-    if (thread.joinable()) thread.join();
-  }
-};
 
 // The row message as described, but with every CHAR column fetched as a VARCHAR of
 // the same length in bytes. A CHAR of a multi-byte set comes blank-padded to its
@@ -75,30 +58,15 @@ TOwned<Firebird::IMessageMetadata> FetchCharAsVarChar(Firebird::IMessageMetadata
 
 }  // namespace
 
-struct TQuery::TState {
-  // Where a field's value and null indicator lie in the row message.
-  struct TColumn {
-    unsigned offset;
-    unsigned nullOffset;
-    unsigned length;  // of the value; for VARCHAR the most bytes after the length word
-  };
-
+struct TQuery::TPrepared {
   TOwned<Firebird::IStatement> statement;
   TOwned<Firebird::IMessageMetadata> metadata;  // of the row message
-  TOwned<Firebird::IResultSet> cursor;
-  std::vector<std::max_align_t> row;  // the row message: values and null indicators
-  std::vector<TColumn> columns;       // of each field
-  std::vector<std::string> blobs;     // content of each field's blob or array in the current row
-  std::vector<TSlice> slices;         // of each field that is an array
-  std::vector<char> chunk;            // scratch space for reading blobs
-  TStatus status;                     // reused by every call of every row
-  std::unique_ptr<TReading> reading;  // while the rows are read ahead
-
-  const char* Row() const { return reinterpret_cast<const char*>(row.data()); }
+  std::shared_ptr<const TRowLayout> layout;
+  TStatus status;
 };
 
 TQuery::TQuery(TConnection& connection, TTransaction& transaction)
-    : connection_(connection), transaction_(transaction), state_(std::make_unique<TState>()) {
+    : connection_(connection), transaction_(transaction) {
   connection_.Register(this);
   transaction_.Register(this);
 }
@@ -113,11 +81,12 @@ void TQuery::SetSQL(std::string sql) {
   if (sql == sql_) return;
   Unprepare();
   sql_ = std::move(sql);
+  blobContents_.clear();
 }
 
 void TQuery::Prepare() {
-  TState& s = *state_;
-  TStatus& status = s.status;
+  auto prepared = std::make_unique<TPrepared>();
+  TStatus& status = prepared->status;
   TOwned<Firebird::IStatement> statement(connection_.Attachment()->prepare(
       &status, transaction_.Handle(), static_cast<unsigned>(sql_.size()), sql_.data(),
       static_cast<unsigned>(connection_.Dialect()), Firebird::IStatement::PREPARE_PREFETCH_METADATA));
@@ -127,11 +96,11 @@ void TQuery::Prepare() {
   TOwned<Firebird::IMessageMetadata> metadata = FetchCharAsVarChar(described.get(), status);
   const unsigned count = metadata->getCount(&status);
   status.Check();
-  const unsigned rowLength = metadata->getMessageLength(&status);
+  auto layout = std::make_shared<TRowLayout>();
+  layout->messageLength = metadata->getMessageLength(&status);
   status.Check();
 
   std::vector<TField> fields;
-  std::vector<TState::TColumn> columns;
   std::vector<std::pair<std::string, std::string>> arrays;  // relation and field of each array
   for (unsigned i = 0; i < count; ++i) {
     // The kind as described: a CHAR stays a CHAR, fetched as a VARCHAR.
@@ -143,8 +112,8 @@ void TQuery::Prepare() {
     field.value.kind = *kind;
     field.value.scale = metadata->getScale(&status, i);
     field.charsetId = metadata->getCharSet(&status, i);
-    const TState::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
-                                    metadata->getLength(&status, i)};
+    const TRowLayout::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
+                                        metadata->getLength(&status, i)};
     status.Check();
     if (*kind == FieldKind::Array) {
       arrays.emplace_back(metadata->getRelation(&status, i), metadata->getField(&status, i));
@@ -153,10 +122,10 @@ void TQuery::Prepare() {
       arrays.emplace_back();
     }
     fields.push_back(std::move(field));
-    columns.push_back(column);
+    layout->columns.push_back(column);
   }
 
-  std::vector<TSlice> slices(fields.size());
+  layout->slices.resize(fields.size());
   std::map<std::string, std::map<std::string, TArrayColumn>> shapes;  // by relation
   for (size_t f = 0; f < fields.size(); ++f) {
     if (fields[f].value.kind != FieldKind::Array) continue;
@@ -168,172 +137,92 @@ void TQuery::Prepare() {
     if (column == known->second.end())
       throw EDatabaseError("The catalogue has no array column " + name + " in " + relation);
     fields[f].array = std::make_shared<const TArrayColumn>(column->second);
-    slices[f] = SliceOf(column->second);
+    layout->slices[f] = SliceOf(column->second);
   }
 
-  s.statement = std::move(statement);
-  s.metadata = std::move(metadata);
-  s.row.assign(rowLength / sizeof(std::max_align_t) + 1, std::max_align_t{});
-  s.columns = std::move(columns);
-  s.blobs.assign(fields.size(), std::string());
-  s.slices = std::move(slices);
+  layout->inlineContent.assign(fields.size(), -1);
+  if (blobContents_.size() > fields.size()) throw EDatabaseError("The query gives fewer columns than the blob contents it names");
+  for (size_t b = 0; b < blobContents_.size(); ++b) {
+    const size_t content = fields.size() - blobContents_.size() + b;
+    const auto blob = std::find_if(fields.begin(), fields.end(), [&](const TField& field) {
+      return field.value.kind == FieldKind::Blob && field.name == blobContents_[b];
+    });
+    if (blob == fields.end() || fields[content].value.kind != FieldKind::VarChar)
+      throw EDatabaseError("The query gives no content of blob column " + blobContents_[b]);
+    layout->inlineContent[blob - fields.begin()] = static_cast<int>(content);
+  }
+
+  prepared->statement = std::move(statement);
+  prepared->metadata = std::move(metadata);
+  prepared->layout = std::move(layout);
+  prepared_ = std::move(prepared);
   fields_ = std::move(fields);
 }
 
-void TQuery::OpenCursor() {
+std::unique_ptr<TRowFetch> TQuery::OpenCursor() {
   connection_.Open();
   transaction_.EnsureActive();
-  TState& s = *state_;
-  if (!s.statement) Prepare();
-  s.cursor.reset(s.statement->openCursor(&s.status, transaction_.Handle(), nullptr, nullptr, s.metadata.get(), 0));
-  s.status.Check();
+  if (!prepared_) Prepare();
+  TPrepared& p = *prepared_;
+  TOwned<Firebird::IResultSet> cursor(
+      p.statement->openCursor(&p.status, transaction_.Handle(), nullptr, nullptr, p.metadata.get(), 0));
+  p.status.Check();
   active_ = true;
+  return std::make_unique<TRowFetch>(connection_.Attachment(), transaction_.Handle(), p.layout, std::move(cursor));
 }
 
 void TQuery::Open() {
   if (active_) return;
-  OpenCursor();
-  eof_ = !FetchRow(fields_);
+  fetch_ = OpenCursor();
+  eof_ = !FetchRow();
   Notify();
 }
 
 void TQuery::OpenReadingAhead(TRowText rowText) {
   if (active_) return;
-  OpenCursor();
-  state_->reading = std::make_unique<TReading>();
-  state_->reading->thread = std::thread(&TQuery::ReadAhead, this, fields_, std::move(rowText));
-  eof_ = !TakeRow();
+  ahead_ = std::make_unique<TReadAheadCursor>(OpenCursor(), fields_, std::move(rowText));
+  eof_ = !FetchRow();
   Notify();
 }
 
 void TQuery::Next() {
   if (!active_ || eof_) return;
-  eof_ = state_->reading ? !TakeRow() : !FetchRow(fields_);
+  eof_ = !FetchRow();
   Notify();
 }
 
+bool TQuery::FetchRow() { return ahead_ ? ahead_->Next(fields_) : fetch_->Next(fields_); }
+
 const std::string& TQuery::RowText() const {
-  if (!state_->reading) throw std::logic_error("a row's text is made only while the rows are read ahead");
-  return state_->reading->current.text;
+  if (!ahead_) throw std::logic_error("a row's text is made only while the rows are read ahead");
+  return ahead_->Text();
 }
 
 void TQuery::StopReading() noexcept {
-  if (state_->reading) state_->reading->Stop();
-}
-
-// On the reading thread, which has the cursor, the row message, the blob reads and the
-// status to itself; `fields` is its own copy of the columns.
-void TQuery::ReadAhead(std::vector<TField> fields, TRowText rowText) {
-  TRowQueue& queue = state_->reading->queue;
-  try {
-    while (FetchRow(fields)) {
-      TSourceRow row;
-      size_t total = 0;
-      for (const TField& field : fields) total += field.value.bytes.size();
-      row.bytes.reserve(total);
-      row.values.reserve(fields.size());
-      for (const TField& field : fields) {
-        row.values.push_back({row.bytes.size(), field.value.bytes.size(), field.value.isNull});
-        row.bytes += field.value.bytes;
-      }
-      if (rowText) rowText(fields, row.text);
-      if (!queue.Put(std::move(row))) return;
-    }
-    queue.Finish(nullptr);
-  } catch (...) {
-    queue.Finish(std::current_exception());
-  }
-}
-
-bool TQuery::TakeRow() {
-  TSourceRow& row = state_->reading->current;
-  if (!state_->reading->queue.Take(row)) return false;
-  for (size_t f = 0; f < fields_.size(); ++f) {
-    const TSourceRow::TValue& stored = row.values[f];
-    fields_[f].value.isNull = stored.isNull;
-    fields_[f].value.bytes = std::string_view(row.bytes).substr(stored.offset, stored.size);
-  }
-  return true;
-}
-
-bool TQuery::FetchRow(std::vector<TField>& fields) {
-  TState& s = *state_;
-  if (s.cursor->fetchNext(&s.status, s.row.data()) == Firebird::IStatus::RESULT_NO_DATA) return false;
-  s.status.Check();
-  const char* row = s.Row();
-  for (size_t f = 0; f < fields.size(); ++f) {
-    const TState::TColumn& column = s.columns[f];
-    const char* data = row + column.offset;
-    FieldData& value = fields[f].value;
-    short null;
-    std::memcpy(&null, row + column.nullOffset, sizeof null);
-    value.isNull = null != 0;
-    if (value.isNull) {
-      value.bytes = {};
-      continue;
-    }
-    switch (value.kind) {
-      case FieldKind::Char:
-      case FieldKind::VarChar: {
-        unsigned short length;
-        std::memcpy(&length, data, sizeof length);
-        if (length > column.length) {
-          EDatabaseError error("Size Mismatch - Field " + fields[f].name + " size is too small for data");
-          error.SetColumn(fields[f].name);
-          throw error;
-        }
-        value.bytes = {data + sizeof length, length};
-        break;
-      }
-      case FieldKind::Blob: {
-        ISC_QUAD id;
-        std::memcpy(&id, data, sizeof id);
-        try {
-          ReadBlob(connection_.Attachment(), transaction_.Handle(), id, s.blobs[f], s.chunk, s.status);
-        } catch (EDatabaseError& error) {
-          error.SetColumn(fields[f].name);
-          throw;
-        }
-        value.bytes = s.blobs[f];
-        break;
-      }
-      case FieldKind::Array: {
-        ISC_QUAD id;
-        std::memcpy(&id, data, sizeof id);
-        ReadSlice(connection_.Attachment(), transaction_.Handle(), id, s.slices[f], s.blobs[f], s.status);
-        value.bytes = s.blobs[f];
-        break;
-      }
-      default:
-        value.bytes = {data, column.length};
-        break;
-    }
-  }
-  return true;
+  if (ahead_) ahead_->Stop();
 }
 
 void TQuery::Close() {
-  StopReading();
-  if (state_->reading) {
+  if (ahead_) {
+    // The cursor's thread has closed it, or closes it as it stops.
+    ahead_->Stop();
     for (TField& field : fields_) field.value = {field.value.kind, field.value.scale, true, {}};
-    state_->reading.reset();
+    ahead_.reset();
   }
   if (!active_) return;
   active_ = false;
   eof_ = true;
-  // Closed or not, the cursor is done with: when the close fails, its owner here ends it quietly.
-  TOwned<Firebird::IResultSet> cursor = std::move(state_->cursor);
-  End(cursor, state_->status, [](auto* object, Firebird::CheckStatusWrapper* status) { object->close(status); });
+  std::unique_ptr<TRowFetch> fetch = std::move(fetch_);
+  if (fetch) fetch->Close();
 }
 
 void TQuery::Unprepare() {
   Close();
-  TState& s = *state_;
-  if (!s.statement) return;
+  if (!prepared_) return;
   fields_.clear();
-  s.metadata.reset();
-  TOwned<Firebird::IStatement> statement = std::move(s.statement);
-  End(statement, s.status, [](auto* object, Firebird::CheckStatusWrapper* status) { object->free(status); });
+  std::unique_ptr<TPrepared> prepared = std::move(prepared_);
+  End(prepared->statement, prepared->status,
+      [](auto* object, Firebird::CheckStatusWrapper* status) { object->free(status); });
 }
 
 const TField* TQuery::FindField(std::string_view name) const {

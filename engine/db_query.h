@@ -7,23 +7,17 @@
 #include <vector>
 
 #include "data_link.h"
-#include "db_array.h"
 #include "db_connection.h"
-#include "field_data.h"
+#include "db_field.h"
+#include "read_ahead_cursor.h"
 
 namespace pasaje {
 
-// One column of a query's result that is copied, with the value of the current row.
-struct TField {
-  std::string name;  // as the server reports it for the result column
-  FieldData value;
-  // Text kinds: the column's character set as the server numbers it; 0 (NONE) for
-  // binary blobs.
-  unsigned charsetId = 0;
-  std::shared_ptr<const TArrayColumn> array;  // the column's shape, for arrays only
-};
+class TRowFetch;
+struct TRowLayout;
 
-// A read query on a connection, in a transaction.
+// A read query on a connection, in a transaction. It is used by one thread; reading
+// ahead, a cursor of its own has another thread read the rows.
 class TQuery {
  public:
   TQuery(TConnection& connection, TTransaction& transaction);
@@ -33,18 +27,21 @@ class TQuery {
 
   // Closes the query and frees its server statement when the text changes.
   void SetSQL(std::string sql);
+  // Says that the result's last columns give, in this order, the contents of these
+  // blob columns as text when they are short enough, and null otherwise: such a
+  // content is then taken from there instead of being read as a blob, which over a
+  // network costs round trips. Set after SetSQL, before the query is prepared.
+  void SetBlobContents(std::vector<std::string> blobColumns) { blobContents_ = std::move(blobColumns); }
   // Attaches the connection and starts the transaction when needed, then
   // prepares, opens and fetches the first row. A result with array columns has their
   // shapes looked up in the catalogue, in the query's transaction, when it is prepared.
   void Open();
-  // What a reading thread makes of each row, besides its values: `text` starts empty.
-  using TRowText = std::function<void(const std::vector<TField>& fields, std::string& text)>;
-  // Opens like Open, but from then on a thread of the query's own reads the rows,
-  // blobs included, into a bounded queue ahead of the caller, running `rowText` on
-  // each; Open and Next take them from there in order, raising an error of the reading
-  // when they reach its place. Notifications stay on the caller's thread. Nothing
-  // else may use the connection or the transaction until the reading has ended: at
-  // the end of the rows, after an error, or at StopReading or Close.
+  // Opens like Open, but from then on a read-ahead cursor's thread reads the rows,
+  // blobs included, ahead of the caller, running `rowText` on each; Open and Next take
+  // them in order, raising an error of the reading when they reach its place.
+  // Notifications stay on the caller's thread. Nothing else may use the connection or
+  // the transaction until the reading has ended: at the end of the rows, after an
+  // error, or at StopReading or Close.
   void OpenReadingAhead(TRowText rowText);
   // The text `rowText` made of the current row; std::logic_error unless the rows
   // are read ahead.
@@ -69,14 +66,12 @@ class TQuery {
  private:
   friend class TConnection;
   friend class TTransaction;
-  struct TState;
+  struct TPrepared;
   // Closes the cursor and frees the server-side statement; raises on failure.
   void Unprepare();
   void Prepare();
-  void OpenCursor();
-  bool FetchRow(std::vector<TField>& fields);
-  bool TakeRow();
-  void ReadAhead(std::vector<TField> fields, TRowText rowText);
+  std::unique_ptr<TRowFetch> OpenCursor();
+  bool FetchRow();
   void Notify() {
     if (dataLink_) dataLink_->DataChange();
   }
@@ -84,7 +79,10 @@ class TQuery {
   TConnection& connection_;
   TTransaction& transaction_;
   std::string sql_;
-  std::unique_ptr<TState> state_;
+  std::vector<std::string> blobContents_;
+  std::unique_ptr<TPrepared> prepared_;       // once prepared
+  std::unique_ptr<TRowFetch> fetch_;          // while open, read here
+  std::unique_ptr<TReadAheadCursor> ahead_;   // while open, read ahead
   std::vector<TField> fields_;
   TDataLink* dataLink_ = nullptr;
   bool active_ = false;
