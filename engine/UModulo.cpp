@@ -12,6 +12,7 @@
 #include "catalogue.h"
 #include "column_name.h"
 #include "db_error.h"
+#include "source_select.h"
 #include "statement_blocks.h"
 #include "value_text.h"
 
@@ -174,6 +175,11 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
       for (std::string& column : zoned("28")) catalogo.zoned.emplace_back(std::move(column), true);
       for (std::string& column : zoned("29")) catalogo.zoned.emplace_back(std::move(column), false);
     }
+    catalogo.blobs = names("select rf.rdb$field_name from rdb$relation_fields rf"
+                           " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                           " where f.rdb$field_type = 261 and f.rdb$field_sub_type in (0, 1)"
+                           " and f.rdb$computed_blr is null and rf.rdb$relation_name = upper(" + name + ")"
+                           " order by rf.rdb$field_position");
   } catch (...) {
     tCatalogo_.RollbackQuietly();
     throw;
@@ -292,20 +298,14 @@ void TModulo::PasarTabla(const std::string& tabla) {
   // Looked up before the rows are read on their own thread, which then has the source
   // connection to itself until the reading ends; it ends with the copy, however that ends.
   const TCatalogo& catalogo = Catalogo(tabla);
-  std::string select = "Select * from " + tabla;
-  if (!catalogo.zoned.empty()) {
-    // Each zoned time once more, at UTC: its instant, which its text alone does not always tell.
-    select = "Select " + tabla + ".*";
-    for (const auto& [column, timeOnly] : catalogo.zoned) {
-      select += ", ";
-      AppendColumnName(select, column, Origen.Dialect());
-      select += " at time zone 'UTC'";
-    }
-    select += " from " + tabla;
-  }
-  qOrigen.SetSQL(std::move(select));
+  // Over a network, short blobs come with their rows instead of costing round trips of their own.
+  std::vector<std::string> blobs;
+  if (blobsWithRows_.value_or(BlobsWithRowsFor(Origen.RoundTrip())))
+    blobs.assign(catalogo.blobs.begin(), catalogo.blobs.begin() + std::min(catalogo.blobs.size(), kMaxBlobContents));
+  qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
+  qOrigen.SetBlobContents(blobs);
   try {
-    CopiarFilas(tabla, catalogo);
+    CopiarFilas(tabla, catalogo, blobs.size());
   } catch (...) {
     // A table is copied whole or not at all: what was written of it goes.
     qOrigen.StopReading();
@@ -314,7 +314,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
   }
 }
 
-void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
+void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents) {
   const std::set<std::string>& computed = catalogo.computed;
   const auto& zoned = catalogo.zoned;
   struct TStopReading {
@@ -323,13 +323,15 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   } stopReading{qOrigen};
 
   // The reading thread also makes each row's values list, all but its opening " (". The
-  // table's own columns come first; the instants of its zoned times follow them.
+  // table's own columns come first; the instants of its zoned times follow them, then
+  // the contents of its blobs.
   const int dialect = qOrigen.Dialect();
-  const auto rowText = [this, computed, zoned, dialect, writable = std::vector<bool>(),
+  const size_t extra = zoned.size() + blobContents;
+  const auto rowText = [this, computed, zoned, extra, dialect, writable = std::vector<bool>(),
                         charsets = std::vector<const TCharset*>(),
                         zoneOf = std::vector<std::ptrdiff_t>()](const std::vector<TField>& fields,
                                                                 std::string& text) mutable {
-    const size_t own = fields.size() - zoned.size();
+    const size_t own = fields.size() - extra;
     if (writable.empty()) {
       for (size_t f = 0; f < own; ++f) {
         writable.push_back(!computed.count(fields[f].name) && !fields[f].array);
@@ -365,7 +367,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo) {
   try {
     qOrigen.OpenReadingAhead(rowText);
     reading = false;
-    const std::span<const TField> own(qOrigen.Fields().data(), qOrigen.Fields().size() - zoned.size());
+    const std::span<const TField> own(qOrigen.Fields().data(), qOrigen.Fields().size() - extra);
 
     size_t writable = 0;
     std::string columnList = " (";

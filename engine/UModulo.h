@@ -47,6 +47,9 @@ class TModulo {
   // How many rows each block of statements carries on the destination: chosen per table
   // from the destination's link unless set here (1 sends every statement alone).
   void SetRowsPerBlock(std::optional<size_t> rows) { rowsPerBlock_ = rows; }
+  // Whether short blobs come with their source rows: chosen from the source's link
+  // unless set here.
+  void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
 
   TConnection Origen{"Distribuidora"};
   // One read-only snapshot per run: from the run's first count to TerminarLectura.
@@ -67,12 +70,16 @@ class TModulo {
     // Its times and timestamps with a time zone (on Firebird 4 and later), each with
     // whether it holds a time alone.
     std::vector<std::pair<std::string, bool>> zoned;
+    // Its text and binary blob columns, in the table's order.
+    std::vector<std::string> blobs;
   };
   // Looks up the table in the catalogue transaction, and with the first table the
   // source's character sets.
   const TCatalogo& Catalogo(const std::string& tabla);
   void ReadCharsets();
-  void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo);
+  // `blobContents`: how many blob contents the select gives after the table's columns
+  // and its zoned instants.
+  void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents);
   // The character set each text column's literal names, null for other columns.
   std::vector<const TCharset*> TextCharsets(const std::vector<TField>& fields) const;
   // For a row refused for its characters: the first of its columns whose value alone
@@ -96,6 +103,7 @@ class TModulo {
   TStatement qSonda_{Destino, tDestino};
   std::string statement_;  // reused for every row
   std::optional<size_t> rowsPerBlock_;
+  std::optional<bool> blobsWithRows_;
   // The destination's catalogue is read for tables with array columns only, in a
   // transaction of its own.
   TTransaction tCatalogoDestino_{Destino, {}};

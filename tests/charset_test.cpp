@@ -93,8 +93,9 @@ std::string SetRows(const TSetTable& table) {
 
 class TCharsetTest : public TFirebirdTest {
  protected:
-  void Copy(const std::vector<std::string>& tables) {
+  void Copy(const std::vector<std::string>& tables, bool blobsWithRows = false) {
     TModulo modulo(EmbeddedSettings());
+    modulo.SetBlobsWithRows(blobsWithRows);
     modulo.DataModuleCreate();
     for (const std::string& table : tables) modulo.PasarTabla(table);
     modulo.DataModuleDestroy();
@@ -128,14 +129,21 @@ TEST_F(TCharsetTest, EverySetCopiesValueForValueBetweenDatabasesOfTheSameAndOfOt
     rows += SetRows(table);
     names.push_back("T_" + table.set);
   }
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"WIN1252", "WIN1252"}, {"UTF8", "UTF8"}, {"UTF8", "WIN1252"}, {"WIN1252", "UTF8"}}) {
-    SCOPED_TRACE(from + " to " + to);
+  // Short blobs come as their bytes with their rows where the source is across a network,
+  // and are read as blobs otherwise: both ways, between sets too.
+  struct TCase {
+    std::string from, to;
+    bool blobsWithRows;
+  };
+  for (const auto& [from, to, blobsWithRows] :
+       std::vector<TCase>{{"WIN1252", "WIN1252", false}, {"UTF8", "UTF8", false}, {"UTF8", "WIN1252", false},
+                          {"WIN1252", "UTF8", false}, {"UTF8", "UTF8", true}, {"WIN1252", "UTF8", true}}) {
+    SCOPED_TRACE(from + " to " + to + (blobsWithRows ? ", short blobs with their rows" : ""));
     End();
     Begin();
     CreateDatabase("Distribuidora", schema + rows + "commit;\n", 3, from);
     CreateDatabase("Distribuir", schema, 3, to);
-    Copy(names);
+    Copy(names, blobsWithRows);
 
     for (const TSetTable& table : tables) {
       SCOPED_TRACE(table.set);

@@ -21,6 +21,7 @@
 #include "UPasaje.h"
 #include "db_call_record.h"
 #include "db_connection.h"
+#include "source_select.h"
 #include "statement_blocks.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"
@@ -92,13 +93,20 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
        "update ARTICULOS set FOTO = rpad(cast('' as blob sub_type binary), 3000000, x'00FF10' || rpad('', 30000, 'p'))"
        " where mod(CODIGO, 37) = 5;\n"
        "update ARTICULOS set NOTAS = rpad(cast('' as blob sub_type text), 70000, 'Nota ''larga'' ')"
-       " where mod(CODIGO, 11) = 3;\ncommit;\n");
+       " where mod(CODIGO, 11) = 3;\n"
+       // Short blobs come with their rows, up to an equal share of 8192 bytes (two blob
+       // columns here: 4096 each), and are read as blobs past it.
+       "update ARTICULOS set NOTAS = rpad('', 4095 + mod(CODIGO, 3), 'Nota ''corta'' '),"
+       " FOTO = rpad(cast(x'' as blob sub_type binary), 4095 + mod(CODIGO, 3), x'00FF27')"
+       " where mod(CODIGO, 13) = 4;\n"
+       "update ARTICULOS set NOTAS = '', FOTO = x'' where mod(CODIGO, 17) = 6;\ncommit;\n");
   {
     // On this link the statements travel in blocks.
     TConnection link("Distribuir");
     link.SetCredentials(RemoteSettings().destino);
     link.Open();
     EXPECT_GT(RowsPerBlockFor(link.RoundTrip()), 1u);
+    EXPECT_TRUE(BlobsWithRowsFor(link.RoundTrip()));
   }
 
   // Through this root a bare name reaches nothing: the copy below can only have gone to the server.
@@ -113,7 +121,8 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
   const auto callsBefore = static_cast<long>(RecordedCalls().size());
   const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
                                      [](TPasaje& window) {
-                                       if (window.Ejecutar->isEnabled()) window.close();
+                                       // Done, or stopped by a failure, which its box shows below.
+                                       if (window.Ejecutar->isEnabled() || BoxesShown() > 0) window.close();
                                      });
   ASSERT_TRUE(run.boxes.empty()) << run.boxes[0].text;
   EXPECT_EQ(run.exitCode, 0);

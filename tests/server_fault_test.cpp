@@ -79,7 +79,7 @@ TEST_F(TServerTest, ServerLostDuringTheFifthTableThenARerunCompletesTheCopy) {
 
   const TProgramRun rerun = RunProgram([](TPasaje& window) { ClickButton(window); },
                                        [](TPasaje& window) {
-                                         if (window.Ejecutar->isEnabled()) window.close();
+                                         if (window.Ejecutar->isEnabled() || BoxesShown() > 0) window.close();
                                        });
   EXPECT_TRUE(rerun.boxes.empty()) << rerun.boxes[0].text;
   EXPECT_EQ(rerun.exitCode, 0);

@@ -1,0 +1,36 @@
+#include "source_select.h"
+
+#include <algorithm>
+
+#include "column_name.h"
+
+namespace pasaje {
+
+bool BlobsWithRowsFor(std::chrono::nanoseconds roundTrip) {
+  using namespace std::chrono_literals;
+  return roundTrip >= 20us;
+}
+
+std::string SourceSelect(const std::string& tabla, const std::vector<std::pair<std::string, bool>>& zoned,
+                         const std::vector<std::string>& blobContents, int dialect) {
+  if (zoned.empty() && blobContents.empty()) return "Select * from " + tabla;
+  std::string select = "Select " + tabla + ".*";
+  for (const auto& [column, timeOnly] : zoned) {
+    select += ", ";
+    AppendColumnName(select, column, dialect);
+    select += " at time zone 'UTC'";
+  }
+  if (!blobContents.empty()) {
+    const std::string bytes =
+        std::to_string(std::max(kBlobContentMinBytes, kBlobContentBytes / blobContents.size()));
+    for (const std::string& column : blobContents) {
+      std::string name;
+      AppendColumnName(name, column, dialect);
+      select += ", iif(octet_length(" + name + ") <= " + bytes + ", cast(" + name + " as varchar(" + bytes +
+                ") character set octets), null)";
+    }
+  }
+  return select + " from " + tabla;
+}
+
+}  // namespace pasaje
