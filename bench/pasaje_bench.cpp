@@ -172,6 +172,8 @@ int Capture(const std::string& statementsPath, const std::string& scriptPath) {
   std::ofstream script(scriptPath, std::ios::binary | std::ios::trunc);
   if (!statements || !script) throw std::runtime_error("cannot write " + statementsPath + " or " + scriptPath);
   TModulo modulo(LoadSettings());
+  // Each row's statement alone, as (b), (c) and (d) send it.
+  modulo.SetRowsPerBlock(1);
   TCapture capture(modulo, statements, script);
   modulo.qOrigen.SetDataLink(&capture);
   modulo.DataModuleCreate();

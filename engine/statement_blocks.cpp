@@ -14,7 +14,6 @@ constexpr std::string_view kBlockTail = "END";
 
 std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip) {
   using namespace std::chrono_literals;
-  if (roundTrip < 20us) return 1;
   if (roundTrip < 500us) return 10;
   return 20;
 }

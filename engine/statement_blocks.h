@@ -12,9 +12,10 @@
 namespace pasaje {
 
 // The most rows one block carries on a link, chosen from the measured speed of
-// blocks: none on the embedded engine, where one statement costs no round trip
-// and a block's compilation outweighs what it saves; 10 over a local network
-// interface; 20 where each round trip costs a millisecond or more.
+// blocks: 10 on the embedded engine and over a local network interface, where a
+// block saves the server's work per request more than round trips and a longer
+// one takes longer to compile; 20 where each round trip costs half a millisecond
+// or more.
 std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip);
 
 // Limits that keep a block one the server takes and compiles quickly: the column

@@ -50,6 +50,11 @@ class TModuloTest : public TFirebirdTest {
     modulo_->qOrigen.SetDataLink(recorder_.get());
     modulo_->DataModuleCreate();
   }
+  // So that each row's statement is the text sent when its row is notified.
+  void OpenStatementAtATime() {
+    Open();
+    modulo_->SetRowsPerBlock(1);
+  }
   void TearDown() override {
     if (modulo_) modulo_->DataModuleDestroy();
     modulo_.reset();
@@ -83,7 +88,7 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
                                       "insert into Cuentas values (2, 'O''Brien', null);\n"
                                       "insert into Cuentas values (3, null, -0.05);\ncommit;\n");
   CreateDatabase("Distribuir", schema);
-  Open();
+  OpenStatementAtATime();
 
   EXPECT_EQ(modulo_->ContarRegistros("Cuentas"), 3);
   const size_t commitsBefore = CountCalls("commit Distribuir");
@@ -134,7 +139,7 @@ TEST_F(TModuloTest, ColumnsWhoseNamesNeedQuotesCopyValueForValue) {
                                       " \"A\"\"B\", \"A\xD1O\", TOTAL) values (1, 'uno', 12.5, 'O''Brien', 7, 2024, 3);\n"
                                       "insert into Nivel2 (CODIGO, \"codigo\") values (2, 'dos');\ncommit;\n");
   CreateDatabase("Distribuir", schema);
-  Open();
+  OpenStatementAtATime();
 
   modulo_->PasarTabla("Nivel2");
   ASSERT_EQ(recorder_->sent.size(), 3u);
@@ -291,7 +296,7 @@ int64_t CountInDestinationTransaction(TModulo& modulo) {
 TEST_F(TModuloTest, SourceRowThatCannotBeReadStopsTheCopyAtThatRow) {
   CreateDatabase("Distribuidora", BigRowsSchema(0) + kBigRows);
   CreateDatabase("Distribuir", BigRowsSchema(0));
-  Open();
+  OpenStatementAtATime();
   std::string plainReadError;
   {
     TQuery plain(modulo_->Origen, modulo_->tOrigen);
@@ -323,7 +328,7 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
                                       "create table Listas (CODIGO integer not null primary key);"
                                       "insert into Listas values (7); commit;");
   CreateDatabase("Distribuir", BigRowsSchema(50) + "create table Listas (CODIGO integer not null primary key);");
-  Open();
+  OpenStatementAtATime();
   const std::string error = ErrorOf([&] { modulo_->PasarTabla("Notas"); });
   EXPECT_NE(error.find("CHECK"), std::string::npos) << error;
   EXPECT_TRUE(error.ends_with("\r\nTable Notas, row with CODIGO = '50'")) << error;

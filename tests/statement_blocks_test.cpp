@@ -177,10 +177,10 @@ TEST_F(TStatementBlocksTest, BlockRefusedForItsSizeIsRedoneRowByRowAndTheNextAre
   EXPECT_EQ(FirstDifference(reader.Source("Listas"), reader.Destination("Listas")), "");
 }
 
-// The link decides: no blocks where a statement costs no round trip.
+// The link decides: longer blocks where each round trip costs more.
 TEST(RowsPerBlock, ByRoundTrip) {
   using namespace std::chrono_literals;
-  EXPECT_EQ(RowsPerBlockFor(2us), 1u);
+  EXPECT_EQ(RowsPerBlockFor(2us), 10u);
   EXPECT_EQ(RowsPerBlockFor(100us), 10u);
   EXPECT_EQ(RowsPerBlockFor(1100us), 20u);
 }
