@@ -164,22 +164,22 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
     for (std::string& column : ComputedColumns(Origen, tCatalogo_, CatalogueName(tabla)))
       catalogo.computed.insert(std::move(column));
     catalogo.primaryKey = PrimaryKeyColumns(Origen, tCatalogo_, CatalogueName(tabla));
+    // The table's stored columns of the types `condition` names, in the table's order.
+    const auto columnsWhere = [&](const std::string& condition) {
+      return names("select rf.rdb$field_name from rdb$relation_fields rf"
+                   " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+                   " where " + condition + " and f.rdb$computed_blr is null"
+                   " and rf.rdb$relation_name = upper(" + name + ") order by rf.rdb$field_position");
+    };
     if (Origen.OdsMajor() >= kOdsOfFirebird4) {
       // Types 28 and 29: time and timestamp with time zone.
-      const auto zoned = [&](const char* type) {
-        return names("select rf.rdb$field_name from rdb$relation_fields rf"
-                     " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-                     " where f.rdb$field_type = " + std::string(type) +
-                     " and f.rdb$computed_blr is null and rf.rdb$relation_name = upper(" + name + ")");
-      };
-      for (std::string& column : zoned("28")) catalogo.zoned.emplace_back(std::move(column), true);
-      for (std::string& column : zoned("29")) catalogo.zoned.emplace_back(std::move(column), false);
+      for (std::string& column : columnsWhere("f.rdb$field_type = 28"))
+        catalogo.zoned.emplace_back(std::move(column), true);
+      for (std::string& column : columnsWhere("f.rdb$field_type = 29"))
+        catalogo.zoned.emplace_back(std::move(column), false);
     }
-    catalogo.blobs = names("select rf.rdb$field_name from rdb$relation_fields rf"
-                           " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-                           " where f.rdb$field_type = 261 and f.rdb$field_sub_type in (0, 1)"
-                           " and f.rdb$computed_blr is null and rf.rdb$relation_name = upper(" + name + ")"
-                           " order by rf.rdb$field_position");
+    // Type 261: blobs; sub-types 0 and 1: binary and text.
+    catalogo.blobs = columnsWhere("f.rdb$field_type = 261 and f.rdb$field_sub_type in (0, 1)");
   } catch (...) {
     tCatalogo_.RollbackQuietly();
     throw;

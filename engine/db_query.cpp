@@ -141,7 +141,8 @@ void TQuery::Prepare() {
   }
 
   layout->inlineContent.assign(fields.size(), -1);
-  if (blobContents_.size() > fields.size()) throw EDatabaseError("The query gives fewer columns than the blob contents it names");
+  if (blobContents_.size() > fields.size())
+    throw EDatabaseError("The query gives fewer columns than the blob contents it names");
   for (size_t b = 0; b < blobContents_.size(); ++b) {
     const size_t content = fields.size() - blobContents_.size() + b;
     const auto blob = std::find_if(fields.begin(), fields.end(), [&](const TField& field) {
