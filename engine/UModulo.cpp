@@ -154,9 +154,6 @@ int TModulo::ContarRegistros(const std::string& tabla) {
 
 const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
   if (auto known = catalogo_.find(tabla); known != catalogo_.end()) return known->second;
-  std::string name;
-  AppendLiteral(name, FieldData{FieldKind::VarChar, 0, false, tabla}, Origen.Dialect());
-  const auto names = [&](std::string sql) { return CatalogueNames(Origen, tCatalogo_, std::move(sql)); };
   TCatalogo catalogo;
   tCatalogo_.StartTransaction();
   try {
@@ -166,10 +163,7 @@ const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
     catalogo.primaryKey = PrimaryKeyColumns(Origen, tCatalogo_, CatalogueName(tabla));
     // The table's stored columns of the types `condition` names, in the table's order.
     const auto columnsWhere = [&](const std::string& condition) {
-      return names("select rf.rdb$field_name from rdb$relation_fields rf"
-                   " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-                   " where " + condition + " and f.rdb$computed_blr is null"
-                   " and rf.rdb$relation_name = upper(" + name + ") order by rf.rdb$field_position");
+      return ColumnsWhere(Origen, tCatalogo_, CatalogueName(tabla), condition + " and f.rdb$computed_blr is null");
     };
     if (Origen.OdsMajor() >= kOdsOfFirebird4) {
       // Types 28 and 29: time and timestamp with time zone.

@@ -37,13 +37,18 @@ std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction
                             Literal(connection, relation) + " order by s.rdb$field_position");
 }
 
-std::vector<std::string> ComputedColumns(TConnection& connection, TTransaction& transaction,
-                                         const std::string& relation) {
+std::vector<std::string> ColumnsWhere(TConnection& connection, TTransaction& transaction,
+                                      const std::string& relation, const std::string& condition) {
   return CatalogueNames(connection, transaction,
                         "select rf.rdb$field_name from rdb$relation_fields rf"
                         " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-                        " where f.rdb$computed_blr is not null and rf.rdb$relation_name = " +
-                            Literal(connection, relation));
+                        " where " + condition + " and rf.rdb$relation_name = " + Literal(connection, relation) +
+                            " order by rf.rdb$field_position");
+}
+
+std::vector<std::string> ComputedColumns(TConnection& connection, TTransaction& transaction,
+                                         const std::string& relation) {
+  return ColumnsWhere(connection, transaction, relation, "f.rdb$computed_blr is not null");
 }
 
 std::string CatalogueName(const std::string& tabla) {

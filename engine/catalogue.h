@@ -16,6 +16,10 @@ std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction
                                            const std::string& relation);
 
 // The columns of a table that are computed.
+// The relation's columns whose field meets `condition`, a condition on its RDB$FIELDS
+// row as `f`, in the table's order.
+std::vector<std::string> ColumnsWhere(TConnection& connection, TTransaction& transaction,
+                                      const std::string& relation, const std::string& condition);
 std::vector<std::string> ComputedColumns(TConnection& connection, TTransaction& transaction,
                                          const std::string& relation);
 
