@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "texts.h"
+
 namespace pasaje {
 namespace {
 
@@ -45,7 +47,12 @@ std::vector<std::string_view> NotTheToolkits(const std::vector<std::string_view>
 
 TCommandLine Unknown(std::string_view first) {
   return {TCommandLine::TAction::UsageError,
-          (first.starts_with('-') ? "unknown option '" : "unexpected argument '") + std::string(first) + "'"};
+          Arg(first.starts_with('-') ? Tr("CommandLine", "unknown option '%1'") : Tr("CommandLine", "unexpected argument '%1'"),
+              {first})};
+}
+
+TCommandLine MaxWithoutVerify() {
+  return {TCommandLine::TAction::UsageError, Tr("CommandLine", "--max-differences needs --verify")};
 }
 
 }  // namespace
@@ -56,7 +63,7 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> others;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help") return {TCommandLine::TAction::Help, {}};
+    if (argument == "--help" || argument == "-h") return {TCommandLine::TAction::Help, {}};
     if (argument == "--version") return {TCommandLine::TAction::Version, {}};
     if (argument == "--run") {
       line.copy = true;
@@ -71,7 +78,8 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
       size_t number = 0;
       const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), number);
       if (value.empty() || failure != std::errc() || end != value.data() + value.size())
-        return {TCommandLine::TAction::UsageError, "--max-differences takes a number, not '" + std::string(value) + "'"};
+        return {TCommandLine::TAction::UsageError,
+                Arg(Tr("CommandLine", "--max-differences takes a number, not '%1'"), {value})};
       line.maxDifferences = number;
       maxGiven = true;
     } else {
@@ -80,17 +88,18 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
   }
   if (line.copy || line.verify) {
     if (!others.empty()) return Unknown(others.front());
-    if (maxGiven && !line.verify) return {TCommandLine::TAction::UsageError, "--max-differences needs --verify"};
+    if (maxGiven && !line.verify) return MaxWithoutVerify();
     line.action = TCommandLine::TAction::Run;
     return line;
   }
-  if (maxGiven) return {TCommandLine::TAction::UsageError, "--max-differences needs --verify"};
+  if (maxGiven) return MaxWithoutVerify();
   if (const auto unknown = NotTheToolkits(others); !unknown.empty()) return Unknown(unknown.front());
   return line;
 }
 
 std::string HelpText() {
-  return "Usage: pasaje [--run] [--verify [--max-differences N]]\n"
+  return Tr("CommandLine",
+         "Usage: pasaje [--run] [--verify [--max-differences N]]\n"
          "Copies the eleven tables of the Firebird database Distribuidora to Distribuir.\n"
          "\n"
          "Without options it opens its window, where one click on \"Pasar datos\" makes the copy.\n"
@@ -100,7 +109,7 @@ std::string HelpText() {
          "                       primary key and report the source rows missing in the destination\n"
          "                       and the copied values that differ; after --run, once the copy is done\n"
          "  --max-differences N  show at most N differences per table (20 unless given)\n"
-         "  --help               show this text and exit\n"
+         "  -h, --help           show this text and exit\n"
          "  --version            show the version and exit\n"
          "\n"
          "Passwords come from the environment (PASAJE_ORIGEN_PASSWORD, PASAJE_DESTINO_PASSWORD)\n"
@@ -113,7 +122,11 @@ std::string HelpText() {
          "error, or differences found; 2 usage or settings error; 130, 143, 129 stopped by SIGINT,\n"
          "SIGTERM, SIGHUP once the table being copied was committed.\n"
          "\n"
-         "See pasaje(1) for the settings and for scheduled runs.\n";
+         "See pasaje(1) for the settings and for scheduled runs.\n");
+}
+
+std::string UsageErrorText(const std::string& error) {
+  return "pasaje: " + error + "\n" + Tr("CommandLine", "Try 'pasaje --help' for more information.") + "\n";
 }
 
 std::string VersionText() { return "pasaje " PASAJE_VERSION "\n"; }

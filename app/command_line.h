@@ -20,6 +20,8 @@ struct TCommandLine {
 TCommandLine ReadCommandLine(int argc, const char* const* argv);
 
 std::string HelpText();
+// The lines of a usage error, `error` being what is wrong.
+std::string UsageErrorText(const std::string& error);
 std::string VersionText();
 
 }  // namespace pasaje

@@ -2,10 +2,12 @@
 
 #include "command_line.h"
 #include "shell.h"
+#include "translations.h"
 #include "unattended_run.h"
 
 int main(int argc, char** argv) {
   using pasaje::TCommandLine;
+  pasaje::LoadTranslations();
   const TCommandLine line = pasaje::ReadCommandLine(argc, argv);
   switch (line.action) {
     case TCommandLine::TAction::Window:
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
       std::fputs(pasaje::VersionText().c_str(), stdout);
       return 0;
     case TCommandLine::TAction::UsageError:
-      std::fprintf(stderr, "pasaje: %s\nTry 'pasaje --help' for more information.\n", line.error.c_str());
+      std::fputs(pasaje::UsageErrorText(line.error).c_str(), stderr);
       return 2;
   }
   return 2;

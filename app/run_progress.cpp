@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "tablas.h"
+#include "texts.h"
+#include "translations.h"
 
 namespace pasaje {
 namespace {
@@ -28,10 +30,13 @@ int TerminalColumns() {
   return 80;
 }
 
-std::string Fixed(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
+// Counts take this many columns at least, so that the bar and the rate stand in the same
+// place from table to table.
+constexpr size_t kCountDigits = 7;
+
+std::string Padded(const std::string& text, size_t width, bool right) {
+  const std::string blanks(text.size() < width ? width - text.size() : 0, ' ');
+  return right ? blanks + text : text + blanks;
 }
 
 }  // namespace
@@ -59,10 +64,11 @@ void TRunProgress::Draw() {
   // Names and counts padded, so that the columns stay put from row to row and table to table.
   const std::string count = std::to_string(done);
   const std::string totalText = std::to_string(total_);
-  std::string head = tabla_ + std::string(std::max<size_t>(kLongestName + 1 - tabla_.size(), 1), ' ') +
-                     std::string(totalText.size() > count.size() ? totalText.size() - count.size() : 0, ' ') +
-                     count + "/" + totalText;
-  const std::string tail = " " + std::to_string(seconds > 0 ? static_cast<int64_t>(done / seconds) : 0) + " rows/s";
+  const size_t digits = std::max(kCountDigits, totalText.size());
+  std::string head = Padded(tabla_, kLongestName + 1, false) + Padded(count, digits, true) + "/" +
+                     Padded(totalText, digits, false);
+  const std::string rate = std::to_string(seconds > 0 ? static_cast<int64_t>(done / seconds) : 0);
+  const std::string tail = " " + Arg(Tr("Run", "%1 rows/s"), {Padded(rate, kCountDigits, true)});
   // The line never reaches the last column, where a terminal would wrap it.
   const int room = columns_ - 1 - static_cast<int>(head.size() + tail.size()) - 3;
   const int width = std::min(room, kLongestBar);
@@ -77,7 +83,8 @@ void TRunProgress::Draw() {
 
 int64_t TRunProgress::End() {
   const int64_t rows = RowsDone();
-  const std::string line = tabla_ + ": " + std::to_string(rows) + " rows in " + Fixed(Seconds()) + " s";
+  const std::string line = Arg(Tr("Run", "%1: %2 rows in %3 s"),
+                              {tabla_, std::to_string(rows), TextLocale().toString(Seconds(), 'f', 1).toStdString()});
   Write(terminal_ ? "\r" + line + "\x1b[K\n" : line + "\n");
   return rows;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "UModulo.h"
@@ -14,6 +15,8 @@
 #include "close_on_signal.h"
 #include "db_error.h"
 #include "settings.h"
+#include "texts.h"
+#include "translations.h"
 #include "windowing.h"
 
 namespace pasaje {
@@ -25,10 +28,13 @@ void ShowCentred(QWidget& window) {
   window.show();
 }
 
-constexpr const char* kNoWindow =
-    "pasaje: no window can be opened: %s.\n"
-    "pasaje --run copies without a window.\n";
 constexpr int kNoWindowExit = 2;
+
+void ReportNoWindow(const std::string& reason) {
+  const std::string text = "pasaje: " + Arg(Tr("Shell", "no window can be opened: %1."), {reason}) + "\n" +
+                           Tr("Shell", "pasaje --run copies without a window.") + "\n";
+  std::fputs(text.c_str(), stderr);
+}
 
 // The platform the toolkit will use: the -platform option, else QT_QPA_PLATFORM.
 std::string_view Platform(int argc, char** argv) {
@@ -47,12 +53,12 @@ bool Set(const char* variable) {
 
 // Why the toolkit's default display platforms have nothing to connect to; empty when
 // they may have (or another platform was chosen).
-const char* MissingDisplay(int argc, char** argv) {
+std::string MissingDisplay(int argc, char** argv) {
   const std::string_view platform = Platform(argc, argv);
   if (platform.empty() && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"))
-    return "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-  if (platform == "xcb" && !Set("DISPLAY")) return "there is no display (DISPLAY is not set)";
-  return nullptr;
+    return Tr("Shell", "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  if (platform == "xcb" && !Set("DISPLAY")) return Tr("Shell", "there is no display (DISPLAY is not set)");
+  return {};
 }
 
 // While the application object is made, a fatal message from the toolkit means it
@@ -65,7 +71,7 @@ void RefuseWithoutWindow(QtMsgType type, const QMessageLogContext& context, cons
     if (toolkitHandler) toolkitHandler(type, context, message);
     return;
   }
-  std::fprintf(stderr, kNoWindow, "the display cannot be used");
+  ReportNoWindow(Tr("Shell", "the display cannot be used"));
   std::fflush(stderr);
   std::_Exit(kNoWindowExit);
 }
@@ -73,14 +79,16 @@ void RefuseWithoutWindow(QtMsgType type, const QMessageLogContext& context, cons
 }  // namespace
 
 int RunPasaje(int argc, char** argv) {
-  if (const char* missing = MissingDisplay(argc, argv)) {
-    std::fprintf(stderr, kNoWindow, missing);
+  LoadTranslations();
+  if (const std::string missing = MissingDisplay(argc, argv); !missing.empty()) {
+    ReportNoWindow(missing);
     return kNoWindowExit;
   }
   UseQtEventLoop();
   toolkitHandler = qInstallMessageHandler(&RefuseWithoutWindow);
   QApplication application(argc, argv);
   qInstallMessageHandler(toolkitHandler);
+  LoadTranslations();
   QApplication::setApplicationName(QString::fromLocal8Bit(ProgramTitle(argc > 0 ? argv[0] : "pasaje")));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/pasar.png")));
 
@@ -90,7 +98,7 @@ int RunPasaje(int argc, char** argv) {
   try {
     modulo = std::make_unique<TModulo>(LoadSettings());
   } catch (const EClientLibraryError& error) {
-    ShowErrorBox(std::string("EClientLibraryError: ") + error.what(), "Application Error");
+    ShowErrorBox(std::string("EClientLibraryError: ") + error.what(), Tr("Shell", "Application Error"));
     return 1;
   }
   pasaje->BindDataSource(*modulo);

@@ -22,6 +22,8 @@
 #include "settings.h"
 #include "tablas.h"
 #include "table_comparison.h"
+#include "texts.h"
+#include "translations.h"
 #include "verify_report.h"
 #include "windowing.h"
 
@@ -80,12 +82,12 @@ bool ReportRefusedSettings(const TSettings& settings) {
   return !refusals.empty();
 }
 
-const char* SignalName(int signal) {
+std::string SignalName(int signal) {
   switch (signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
-    default: return "a signal";
+    default: return Tr("Run", "a signal");
   }
 }
 
@@ -102,10 +104,9 @@ bool CloseDatabases(TModulo& modulo) {
 }
 
 
+// Seconds with one decimal, in the form of the language of the texts.
 std::string Seconds(std::chrono::steady_clock::duration duration) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(duration).count());
-  return text;
+  return TextLocale().toString(std::chrono::duration<double>(duration).count(), 'f', 1).toStdString();
 }
 
 std::string Listed(const std::vector<std::string>& tables) {
@@ -147,15 +148,16 @@ bool CopyTables(TModulo& modulo, bool& failed) {
 
 // The line that sums up a copy.
 void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration) {
-  const std::string time = std::to_string(rows) + " rows in " + Seconds(duration);
+  const std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(rows), Seconds(duration)});
   std::string summary;
   if (copied == kAll) {
-    summary = "All " + std::to_string(kAll) + " tables copied: " + time;
+    summary = Arg(Tr("Run", "All %1 tables copied: %2"), {std::to_string(kAll), time});
   } else {
-    summary = std::string(failed ? "Stopped by an error" : std::string("Stopped by ") + SignalName(stopSignal.load())) +
-              ": " + std::to_string(copied) + " of " + std::to_string(kAll) + " tables copied (" + time +
-              "); not copied:";
-    for (size_t i = copied; i < kAll; ++i) summary += std::string(i == copied ? " " : ", ") + kTablas[i];
+    std::string notCopied;
+    for (size_t i = copied; i < kAll; ++i) notCopied += std::string(i == copied ? "" : ", ") + kTablas[i];
+    summary = Arg(failed ? Tr("Run", "Stopped by an error: %2 of %3 tables copied (%4); not copied: %5")
+                         : Tr("Run", "Stopped by %1: %2 of %3 tables copied (%4); not copied: %5"),
+                  {SignalName(stopSignal.load()), std::to_string(copied), std::to_string(kAll), time, notCopied});
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
 }
@@ -187,18 +189,18 @@ bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed) {
   }
   comparer.End();
 
-  const std::string time = std::to_string(rows) + " source rows in " +
-                           Seconds(std::chrono::steady_clock::now() - started);
+  const std::string time = Arg(Tr("Verify", "%1 source rows in %2 s"),
+                               {std::to_string(rows), Seconds(std::chrono::steady_clock::now() - started)});
   std::string summary;
   if (compared < kAll) {
-    summary = std::string("Stopped by ") + SignalName(stopSignal.load()) + ": " + std::to_string(compared) + " of " +
-              std::to_string(kAll) + " tables compared (" + time + ")";
+    summary = Arg(Tr("Verify", "Stopped by %1: %2 of %3 tables compared (%4)"),
+                  {SignalName(stopSignal.load()), std::to_string(compared), std::to_string(kAll), time});
   } else if (different.empty() && notCompared.empty()) {
-    summary = "All " + std::to_string(kAll) + " tables equal: " + time;
+    summary = Arg(Tr("Verify", "All %1 tables equal: %2"), {std::to_string(kAll), time});
   } else {
-    summary = "Not equal: " + time;
-    if (!different.empty()) summary += "; differences in " + Listed(different);
-    if (!notCompared.empty()) summary += "; not compared: " + Listed(notCompared);
+    summary = Arg(Tr("Verify", "Not equal: %1"), {time});
+    if (!different.empty()) summary += Arg(Tr("Verify", "; differences in %1"), {Listed(different)});
+    if (!notCompared.empty()) summary += Arg(Tr("Verify", "; not compared: %1"), {Listed(notCompared)});
   }
   std::fprintf(stderr, "%s\n", summary.c_str());
   if (!different.empty() || !notCompared.empty()) failed = true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "run_progress.h"
+#include "texts.h"
 #include "windowing.h"
 
 namespace pasaje {
@@ -13,30 +14,38 @@ void Line(const std::string& text) {
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
-std::string Rows(int64_t count, const char* what) {
-  return std::to_string(count) + (count == 1 ? " row " : " rows ") + what;
+// A count of rows with what they are: `one` when there is one row, `many` otherwise.
+std::string Rows(int64_t count, const std::string& one, const std::string& many) {
+  return Arg(count == 1 ? one : many, {std::to_string(count)});
 }
 
 }  // namespace
 
 void ReportComparison(const TTableComparison& c) {
   if (!c.error.empty()) {
-    ReportError(c.tabla + ": cannot be compared: " + c.error);
+    ReportError(Arg(Tr("Verify", "%1: cannot be compared: %2"), {c.tabla, c.error}));
     return;
   }
-  std::string summary = c.tabla + ": " + Rows(c.equal, "equal");
-  if (c.missing) summary += ", " + Rows(c.missing, "missing in the destination");
-  if (c.changed) summary += ", " + Rows(c.changed, "different");
-  if (c.destinationOnly) summary += ", " + Rows(c.destinationOnly, "only in the destination");
+  std::string summary =
+      c.tabla + ": " + Rows(c.equal, Tr("Verify", "%1 row equal"), Tr("Verify", "%1 rows equal"));
+  if (c.missing)
+    summary += ", " + Rows(c.missing, Tr("Verify", "%1 row missing in the destination"),
+                           Tr("Verify", "%1 rows missing in the destination"));
+  if (c.changed) summary += ", " + Rows(c.changed, Tr("Verify", "%1 row different"), Tr("Verify", "%1 rows different"));
+  if (c.destinationOnly)
+    summary += ", " + Rows(c.destinationOnly, Tr("Verify", "%1 row only in the destination"),
+                           Tr("Verify", "%1 rows only in the destination"));
   Line(summary);
   for (const TDifference& d : c.differences) {
     if (d.column.empty())
-      Line("  " + c.tabla + " " + d.key + ": missing in the destination");
+      Line("  " + Arg(Tr("Verify", "%1 %2: missing in the destination"), {c.tabla, d.key}));
     else
-      Line("  " + c.tabla + " " + d.key + ", " + d.column + ": source " + d.source + ", destination " + d.destination);
+      Line("  " + Arg(Tr("Verify", "%1 %2, %3: source %4, destination %5"),
+                      {c.tabla, d.key, d.column, d.source, d.destination}));
   }
   if (const int64_t more = c.differenceCount - static_cast<int64_t>(c.differences.size()); more > 0)
-    Line("  " + c.tabla + ": " + std::to_string(more) + " more difference" + (more == 1 ? "" : "s") + " not shown");
+    Line("  " + c.tabla + ": " +
+         Rows(more, Tr("Verify", "%1 more difference not shown"), Tr("Verify", "%1 more differences not shown")));
 }
 
 }  // namespace pasaje

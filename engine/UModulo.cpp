@@ -14,6 +14,7 @@
 #include "db_error.h"
 #include "source_select.h"
 #include "statement_blocks.h"
+#include "texts.h"
 #include "value_text.h"
 
 namespace pasaje {
@@ -28,39 +29,44 @@ EDatabaseError StatementTooLong(const std::string& tabla, std::span<const TField
     if (computed.count(field.name) || field.array) continue;
     if (!largest || field.value.bytes.size() > largest->value.bytes.size()) largest = &field;
   }
-  EDatabaseError error("Table " + tabla + " cannot be copied: column " + largest->name + " holds a value of " +
-                       std::to_string(largest->value.bytes.size()) + " bytes, and its row needs a statement of " +
-                       std::to_string(statementBytes) + " bytes, more than the " +
-                       std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
+  EDatabaseError error(Arg(Tr("Copy",
+                              "Table %1 cannot be copied: column %2 holds a value of %3 bytes, and its row needs a "
+                              "statement of %4 bytes, more than the %5 bytes the server accepts."),
+                           {tabla, largest->name, std::to_string(largest->value.bytes.size()),
+                            std::to_string(statementBytes), std::to_string(kMaxStatementBytes)}));
   error.SetColumn(largest->name);
   return error;
 }
 
-// A row's primary key as an error names it ("with CODIGO = '3'"); empty when the
-// table has none.
-std::string KeyText(const std::vector<std::string>& primaryKey, const TQuery& query) {
+// A row's primary key as an error names it ("CODIGO = '3'"), its columns joined by
+// `joined` ("%1 and %2", in the user's language); empty when the table has none.
+std::string KeyText(const std::vector<std::string>& primaryKey, const TQuery& query, const std::string& joined) {
   std::string key;
   for (const std::string& name : primaryKey) {
     const TField* field = query.FindField(name);
     if (!field) return {};
-    key += key.empty() ? "with " : " and ";
-    key += name + " = ";
-    AppendLiteral(key, field->value, query.Dialect());
+    std::string column = name + " = ";
+    AppendLiteral(column, field->value, query.Dialect());
+    key = key.empty() ? std::move(column) : Arg(joined, {key, column});
   }
   return key;
 }
+
+std::string KeysJoined() { return Tr("Copy", "%1 and %2"); }
 
 // The row a copy stopped at, as the error names it: its primary key as the source holds
 // it, or its place in the source's order when there is no key or the row could not be
 // read; and the column, when one value was the cause.
 std::string RowName(const std::string& tabla, const std::string& key, int64_t fila, bool unread,
                     const std::string& column) {
-  std::string text = "Table " + tabla + ", row ";
+  std::string text;
   if (!unread && !key.empty())
-    text += key;
+    text = Arg(Tr("Copy", "Table %1, row with %2"), {tabla, key});
+  else if (unread)
+    text = Arg(Tr("Copy", "Table %1, row %2 (it could not be read)"), {tabla, std::to_string(fila)});
   else
-    text += std::to_string(fila) + (unread ? " (it could not be read)" : " (the table has no primary key)");
-  if (!column.empty()) text += ", column " + column;
+    text = Arg(Tr("Copy", "Table %1, row %2 (the table has no primary key)"), {tabla, std::to_string(fila)});
+  if (!column.empty()) text = Arg(Tr("Copy", "%1, column %2"), {text, column});
   return text;
 }
 
@@ -136,13 +142,13 @@ int TModulo::ContarRegistros(const std::string& tabla) {
   qTotal.SetSQL("Select Count(*) as Registros from " + tabla);
   qTotal.Open();
   const TField* registros = qTotal.FindField("Registros");
-  if (!registros) throw EDatabaseError("Field 'Registros' not found");
+  if (!registros) throw EDatabaseError(Tr("Database", "Field 'Registros' not found"));
   const FieldData& value = registros->value;
   int64_t count = 0;
   if (value.kind == FieldKind::BigInt) {
     std::memcpy(&count, value.bytes.data(), sizeof count);
     if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
-      throw EDatabaseError("Overflow while converting variant of type (Int64) into type (Integer)");
+      throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
   } else {
     int32_t small = 0;
     std::memcpy(&small, value.bytes.data(), sizeof small);
@@ -202,8 +208,9 @@ std::vector<const TCharset*> TModulo::TextCharsets(const std::vector<TField>& fi
     } else if (auto known = charsets_.find(field.charsetId); known != charsets_.end()) {
       charsets.push_back(&known->second);
     } else {
-      throw EDatabaseError("Column " + field.name + " is in character set number " + std::to_string(field.charsetId) +
-                           ", which the source database does not list");
+      throw EDatabaseError(Arg(Tr("Copy", "Column %1 is in character set number %2, which the source database does "
+                                          "not list"),
+                               {field.name, std::to_string(field.charsetId)}));
     }
   }
   return charsets;
@@ -254,10 +261,13 @@ std::vector<const TField*> TModulo::PrepareArrayUpdate(const std::string& tabla,
     const auto found = destination.find(source.field);
     const bool missing = found == destination.end();
     if (missing || !SameShape(found->second.shape, source.shape)) {
-      EDatabaseError error("Table " + tabla + " cannot be copied: column " + field->name + " holds an array of " +
-                           source.shape.Text() +
-                           (missing ? ", and the destination table has no array column " + source.field
-                                    : ", and in the destination an array of " + found->second.shape.Text()));
+      EDatabaseError error(
+          missing ? Arg(Tr("Copy", "Table %1 cannot be copied: column %2 holds an array of %3, and the destination "
+                                   "table has no array column %4"),
+                        {tabla, field->name, source.shape.Text(), source.field})
+                  : Arg(Tr("Copy", "Table %1 cannot be copied: column %2 holds an array of %3, and in the "
+                                   "destination an array of %4"),
+                        {tabla, field->name, source.shape.Text(), found->second.shape.Text()}));
       error.SetColumn(field->name);
       throw error;
     }
@@ -270,14 +280,16 @@ std::vector<const TField*> TModulo::PrepareArrayUpdate(const std::string& tabla,
   qArreglos.SetArrayColumns(columns);
 
   if (key.empty())
-    throw EDatabaseError("Table " + tabla + " cannot be copied: its array column " + arrays.front()->name +
-                         " is written into the row found by its primary key, and the destination table has none");
+    throw EDatabaseError(Arg(Tr("Copy", "Table %1 cannot be copied: its array column %2 is written into the row "
+                                        "found by its primary key, and the destination table has none"),
+                             {tabla, arrays.front()->name}));
   std::vector<const TField*> keyFields;
   for (const std::string& name : key) {
     const TField* field = qOrigen.FindField(name);
     if (!field || field->name != name)
-      throw EDatabaseError("Table " + tabla + " cannot be copied: the source has no column " + name +
-                           " of the destination's primary key");
+      throw EDatabaseError(Arg(Tr("Copy", "Table %1 cannot be copied: the source has no column %2 of the "
+                                          "destination's primary key"),
+                               {tabla, name}));
     keyFields.push_back(field);
   }
   return keyFields;
@@ -377,7 +389,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       AppendColumnName(columnList, field.name, Destino.Dialect());
       columnList += ", ";
     }
-    if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
+    if (!writable) throw EDatabaseError(Arg(Tr("Copy", "Table %1 has no column that can be copied"), {tabla}));
     // The arrays go by a statement of their own after the row's: the server takes no
     // array parameter in an "update or insert".
     std::vector<const TField*> keyFields;
@@ -394,6 +406,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writable);
 
     head = "update or insert into " + tabla + columnList + " values (";
+    const std::string keysJoined = KeysJoined();
     while (!qOrigen.Eof()) {
       tDestino.EnsureActive();
       statement_.assign(head);
@@ -401,7 +414,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       if (statement_.size() + 2 > kMaxStatementBytes)
         throw StatementTooLong(tabla, own, computed, statement_.size() + 2);
       TStatementBlocks::TRow row{fila, {}};
-      if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen);
+      if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
       blocks->Add(statement_, std::move(row));
       if (!arrays.empty()) {
         statement_.assign(arrayHead_);
@@ -435,7 +448,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       column = FailingColumn(error, tabla, head, columns);
     const std::string name =
         passed ? RowName(tabla, passed->key, passed->fila, false, column)
-               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen), fila, reading, column);
+               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()), fila, reading, column);
     throw EDatabaseError(std::string(error.what()) + "\r\n" + name, error.Codes());
   }
   if (tDestino.Active()) tDestino.Commit();

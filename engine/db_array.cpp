@@ -7,6 +7,7 @@
 #include "db_query.h"
 #include "fb_client.h"
 #include "value_text.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -29,7 +30,7 @@ int64_t IntegerOf(const FieldData& value) {
       return big;
     }
     default:
-      throw EDatabaseError("The catalogue describes an array column in a way the program does not know");
+      throw EDatabaseError(Tr("Database", "The catalogue describes an array column in a way the program does not know"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "db_error.h"
 #include "db_query.h"
 #include "fb_handles.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -17,8 +18,8 @@ void Remove(std::vector<T*>& list, T* item) {
 }
 
 void AppendItem(std::vector<unsigned char>& block, unsigned char item, const std::string& value,
-                const char* what) {
-  if (value.size() > 255) throw EDatabaseError(std::string(what) + " is longer than 255 bytes");
+                const std::string& what) {
+  if (value.size() > 255) throw EDatabaseError(Arg(Tr("Database", "%1 is longer than 255 bytes"), {what}));
   block.push_back(item);
   block.push_back(static_cast<unsigned char>(value.size()));
   block.insert(block.end(), value.begin(), value.end());
@@ -60,11 +61,11 @@ TConnection::~TConnection() {
 
 std::vector<unsigned char> TConnection::AttachParameters() const {
   std::vector<unsigned char> dpb{isc_dpb_version1};
-  AppendItem(dpb, isc_dpb_user_name, credentials_.user, "The user name");
-  AppendItem(dpb, isc_dpb_password, credentials_.password, "The password");
+  AppendItem(dpb, isc_dpb_user_name, credentials_.user, Tr("Database", "The user name"));
+  AppendItem(dpb, isc_dpb_password, credentials_.password, Tr("Database", "The password"));
   // No character set: the server sends every text in its column's own set, unconverted,
   // and takes each literal in the set its introducer names.
-  AppendItem(dpb, isc_dpb_lc_ctype, "NONE", "The character set");
+  AppendItem(dpb, isc_dpb_lc_ctype, "NONE", Tr("Database", "The character set"));
   return dpb;
 }
 
@@ -112,8 +113,8 @@ TTransaction::~TTransaction() {
 }
 
 void TTransaction::StartTransaction() {
-  if (Active()) throw EDatabaseError("Transaction is active");
-  if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
+  if (Active()) throw EDatabaseError(Tr("Database", "Transaction is active"));
+  if (!connection_.Connected()) throw EDatabaseError(Tr("Database", "Cannot perform operation -- DB is not open"));
   handle_ = pasaje::StartTransaction(connection_.Attachment(), parameters_);
   RecordCall("start " + connection_.databaseName_);
 }
@@ -127,7 +128,7 @@ void TTransaction::Commit() { End(true); }
 void TTransaction::Rollback() { End(false); }
 
 void TTransaction::End(bool commit) {
-  if (!Active()) throw EDatabaseError("Transaction is not active");
+  if (!Active()) throw EDatabaseError(Tr("Database", "Transaction is not active"));
   for (TQuery* query : queries_) query->Close();
   EndTransaction(handle_, commit ? TEnding::Commit : TEnding::Rollback);
   RecordCall((commit ? "commit " : "rollback ") + connection_.databaseName_);

@@ -12,6 +12,7 @@
 #include "fb_handles.h"
 #include "fb_slice.h"
 #include "row_fetch.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -135,21 +136,21 @@ void TQuery::Prepare() {
       known = shapes.emplace(relation, ArrayColumns(connection_, transaction_, relation)).first;
     const auto column = known->second.find(name);
     if (column == known->second.end())
-      throw EDatabaseError("The catalogue has no array column " + name + " in " + relation);
+      throw EDatabaseError(Arg(Tr("Database", "The catalogue has no array column %1 in %2"), {name, relation}));
     fields[f].array = std::make_shared<const TArrayColumn>(column->second);
     layout->slices[f] = SliceOf(column->second);
   }
 
   layout->inlineContent.assign(fields.size(), -1);
   if (blobContents_.size() > fields.size())
-    throw EDatabaseError("The query gives fewer columns than the blob contents it names");
+    throw EDatabaseError(Tr("Database", "The query gives fewer columns than the blob contents it names"));
   for (size_t b = 0; b < blobContents_.size(); ++b) {
     const size_t content = fields.size() - blobContents_.size() + b;
     const auto blob = std::find_if(fields.begin(), fields.end(), [&](const TField& field) {
       return field.value.kind == FieldKind::Blob && field.name == blobContents_[b];
     });
     if (blob == fields.end() || fields[content].value.kind != FieldKind::VarChar)
-      throw EDatabaseError("The query gives no content of blob column " + blobContents_[b]);
+      throw EDatabaseError(Arg(Tr("Database", "The query gives no content of blob column %1"), {blobContents_[b]}));
     layout->inlineContent[blob - fields.begin()] = static_cast<int>(content);
   }
 

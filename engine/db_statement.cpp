@@ -5,6 +5,7 @@
 #include "db_error.h"
 #include "fb_handles.h"
 #include "fb_slice.h"
+#include "texts.h"
 
 namespace pasaje {
 
@@ -29,9 +30,9 @@ void TStatement::SetSQL(std::string_view sql) {
 }
 
 void TStatement::ExecQuery() {
-  if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
-  if (!transaction_.Active()) throw EDatabaseError("Transaction is not active");
-  if (arrays_) throw EDatabaseError("The statement has parameters and was executed without them");
+  if (!connection_.Connected()) throw EDatabaseError(Tr("Database", "Cannot perform operation -- DB is not open"));
+  if (!transaction_.Active()) throw EDatabaseError(Tr("Database", "Transaction is not active"));
+  if (arrays_) throw EDatabaseError(Tr("Database", "The statement has parameters and was executed without them"));
   Execute(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), *status_);
 }
 
@@ -51,11 +52,11 @@ void TStatement::SetArrayColumns(const std::vector<TArrayColumn>& columns) {
 }
 
 void TStatement::ExecQuery(const std::vector<FieldData>& arrays) {
-  if (!connection_.Connected()) throw EDatabaseError("Cannot perform operation -- DB is not open");
-  if (!transaction_.Active()) throw EDatabaseError("Transaction is not active");
+  if (!connection_.Connected()) throw EDatabaseError(Tr("Database", "Cannot perform operation -- DB is not open"));
+  if (!transaction_.Active()) throw EDatabaseError(Tr("Database", "Transaction is not active"));
   if (!arrays_ || arrays.size() != arrays_->slices.size())
-    throw EDatabaseError("The statement has " + std::to_string(arrays_ ? arrays_->slices.size() : 0) +
-                         " parameters and was given " + std::to_string(arrays.size()) + " values");
+    throw EDatabaseError(Arg(Tr("Database", "The statement has %1 parameters and was given %2 values"),
+                             {std::to_string(arrays_ ? arrays_->slices.size() : 0), std::to_string(arrays.size())}));
   TArrayParameters& p = *arrays_;
   char* message = reinterpret_cast<char*>(p.message.data());
   for (size_t a = 0; a < arrays.size(); ++a) {

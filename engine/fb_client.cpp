@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db_error.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -17,20 +18,21 @@ TFbClient LoadClient() {
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    throw EClientLibraryError("Cannot load the Firebird client library " + file + ": " +
-                              (why ? why : "unknown reason"));
+    throw EClientLibraryError(Arg(Tr("Database", "Cannot load the Firebird client library %1: %2"),
+                                  {file, why ? why : Tr("Database", "unknown reason")}));
   }
   TFbClient client;
 #define PASAJE_FB_RESOLVE(name)                                                        \
   client.name = reinterpret_cast<decltype(client.name)>(dlsym(library, #name));        \
   if (!client.name)                                                                     \
-    throw EClientLibraryError("The Firebird client library " + file + " lacks " #name);
+    throw EClientLibraryError(Arg(Tr("Database", "The Firebird client library %1 lacks %2"), {file, #name}));
   PASAJE_FB_FUNCTIONS(PASAJE_FB_RESOLVE)
 #undef PASAJE_FB_RESOLVE
   client.fb_get_master_interface = reinterpret_cast<decltype(client.fb_get_master_interface)>(
       dlsym(library, "fb_get_master_interface"));
   if (!client.fb_get_master_interface)
-    throw EClientLibraryError("The Firebird client library " + file + " lacks fb_get_master_interface");
+    throw EClientLibraryError(
+        Arg(Tr("Database", "The Firebird client library %1 lacks %2"), {file, "fb_get_master_interface"}));
   client.master = client.fb_get_master_interface();
   client.dispatcher = client.master->getDispatcher();
   return client;

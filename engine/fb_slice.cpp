@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "db_error.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -20,7 +21,7 @@ void AppendNumber(std::vector<unsigned char>& sdl, int32_t value) {
 }
 
 void AppendName(std::vector<unsigned char>& sdl, unsigned char item, const std::string& name) {
-  if (name.size() > 255) throw EDatabaseError("The name " + name + " is too long for an array description");
+  if (name.size() > 255) throw EDatabaseError(Arg(Tr("Database", "The name %1 is too long for an array description"), {name}));
   sdl.push_back(item);
   sdl.push_back(static_cast<unsigned char>(name.size()));
   sdl.insert(sdl.end(), name.begin(), name.end());
@@ -32,8 +33,8 @@ TSlice SliceOf(const TArrayColumn& column) {
   const TArrayShape& shape = column.shape;
   TSlice slice{column.field, {}, shape.SliceBytes(), shape.elementType == blr_varying ? shape.ElementBytes() : 0};
   if (slice.bytes > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw EDatabaseError("Column " + column.field + " is an array of " + std::to_string(slice.bytes) +
-                         " bytes, more than the client's slice calls take");
+    throw EDatabaseError(Arg(Tr("Database", "Column %1 is an array of %2 bytes, more than the client's slice calls take"),
+                             {column.field, std::to_string(slice.bytes)}));
   std::vector<unsigned char>& sdl = slice.sdl;
   sdl = {isc_sdl_version1, isc_sdl_struct, 1};
   switch (shape.elementType) {
@@ -58,8 +59,8 @@ TSlice SliceOf(const TArrayColumn& column) {
       AppendWord(sdl, shape.elementLength);
       break;
     default:
-      throw EDatabaseError("Column " + column.field + " is an array of " + shape.Text() +
-                           ", whose elements the program cannot copy");
+      throw EDatabaseError(Arg(Tr("Database", "Column %1 is an array of %2, whose elements the program cannot copy"),
+                               {column.field, shape.Text()}));
   }
   AppendName(sdl, isc_sdl_relation, column.relation);
   AppendName(sdl, isc_sdl_field, column.field);
@@ -85,24 +86,24 @@ void ReadSlice(Firebird::IAttachment* attachment, Firebird::ITransaction* transa
                                        reinterpret_cast<unsigned char*>(content.data()));
   status.Check();
   if (got != static_cast<int>(slice.bytes))
-    throw EDatabaseError("The array in column " + slice.column + " came with " + std::to_string(got) +
-                         " bytes instead of " + std::to_string(slice.bytes));
+    throw EDatabaseError(Arg(Tr("Database", "The array in column %1 came with %2 bytes instead of %3"),
+                             {slice.column, std::to_string(got), std::to_string(slice.bytes)}));
   if (!slice.varyingBytes) return;
   for (std::size_t element = 0; element < content.size(); element += slice.varyingBytes) {
     const auto room = std::string_view(content).substr(element, slice.varyingBytes);
     const std::size_t end = room.find('\0');
     if (end != std::string_view::npos && room.find_first_not_of('\0', end) != std::string_view::npos)
-      throw EDatabaseError("Column " + slice.column +
-                           " holds an array whose VARCHAR element has a NUL byte inside, which the client's "
-                           "array calls cannot carry");
+      throw EDatabaseError(Arg(Tr("Database", "Column %1 holds an array whose VARCHAR element has a NUL byte inside, "
+                                              "which the client's array calls cannot carry"),
+                               {slice.column}));
   }
 }
 
 ISC_QUAD WriteSlice(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, const TSlice& slice,
                     std::string_view content, TStatus& status) {
   if (content.size() != slice.bytes)
-    throw EDatabaseError("The array for column " + slice.column + " has " + std::to_string(content.size()) +
-                         " bytes instead of " + std::to_string(slice.bytes));
+    throw EDatabaseError(Arg(Tr("Database", "The array for column %1 has %2 bytes instead of %3"),
+                             {slice.column, std::to_string(content.size()), std::to_string(slice.bytes)}));
   ISC_QUAD id{};
   // The client takes the slice as writable memory but only reads it.
   attachment->putSlice(&status, transaction, &id, static_cast<unsigned>(slice.sdl.size()), slice.sdl.data(), 0, nullptr,

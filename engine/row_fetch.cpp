@@ -4,6 +4,7 @@
 
 #include "db_error.h"
 #include "fb_handles.h"
+#include "texts.h"
 
 namespace pasaje {
 
@@ -32,7 +33,7 @@ bool TRowFetch::Next(std::vector<TField>& fields) {
     unsigned short length;
     std::memcpy(&length, data, sizeof length);
     if (length > column.length) {
-      EDatabaseError error("Size Mismatch - Field " + field.name + " size is too small for data");
+      EDatabaseError error(Arg(Tr("Database", "Size Mismatch - Field %1 size is too small for data"), {field.name}));
       error.SetColumn(field.name);
       throw error;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db_error.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -77,10 +78,10 @@ bool IsServerAddress(std::string_view value) {
 std::string AttachName(const std::string& database, const std::optional<TServerSetting>& server) {
   if (!server) return database;
   if (!IsServerAddress(server->value))
-    throw EDatabaseError("The server set by " + server->setting + ", \"" + server->value +
-                         "\", is not a host name, an IPv4 address or an IPv6 address in brackets, optionally "
-                         "followed by / and a port or service name (as in oficina, 192.168.1.20/3051 or "
-                         "[2001:db8::20]/gds_db)");
+    throw EDatabaseError(Arg(Tr("Settings", "The server set by %1, \"%2\", is not a host name, an IPv4 address or an "
+                                            "IPv6 address in brackets, optionally followed by / and a port or service "
+                                            "name (as in oficina, 192.168.1.20/3051 or [2001:db8::20]/gds_db)"),
+                             {server->setting, server->value}));
   return server->value + ":" + database;
 }
 

@@ -1,4 +1,5 @@
 #include "settings.h"
+#include "texts.h"
 
 #include <sys/stat.h>
 
@@ -52,14 +53,14 @@ TSettingsFile OpenSettingsFile(const TEnvironment& environment) {
   struct stat info;
   if (stat(file.path.c_str(), &info) != 0) return file;
   if (info.st_mode & (S_IRWXG | S_IRWXO)) {
-    file.refusal = "The settings file " + file.path +
-                   " can be read by other users, so its passwords are not used; make it private with: chmod 600 " +
-                   file.path;
+    file.refusal = Arg(Tr("Settings", "The settings file %1 can be read by other users, so its passwords are not "
+                                      "used; make it private with: chmod 600 %1"),
+                       {file.path});
     return file;
   }
   std::ifstream in(file.path);
   if (!in) {
-    file.refusal = "The settings file " + file.path + " cannot be read";
+    file.refusal = Arg(Tr("Settings", "The settings file %1 cannot be read"), {file.path});
     return file;
   }
   file.ini = ReadIni(in);
@@ -67,7 +68,7 @@ TSettingsFile OpenSettingsFile(const TEnvironment& environment) {
 }
 
 TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile& file, const std::string& role,
-                            const std::string& section, const char* what) {
+                            const std::string& section, const std::string& noPassword) {
   const std::string userVariable = "PASAJE_" + role + "_USER";
   const std::string passwordVariable = "PASAJE_" + role + "_PASSWORD";
   auto fromEnvironment = [&](const std::string& own, const char* firebird) -> std::optional<std::string> {
@@ -90,7 +91,8 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
     credentials.server = TServerSetting{*server, serverVariable};
   else if (auto s = file.ini.find(section); s != file.ini.end())
     if (auto k = s->second.find("server"); k != s->second.end())
-      credentials.server = TServerSetting{k->second, "the key server in section [" + section + "] of " + file.path};
+      credentials.server =
+          TServerSetting{k->second, Arg(Tr("Settings", "the key server in section [%1] of %2"), {section, file.path})};
 
   auto password = fromEnvironment(passwordVariable, "ISC_PASSWORD");
   auto user = fromEnvironment(userVariable, "ISC_USER");
@@ -106,9 +108,8 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
   if (password)
     credentials.password = *password;
   else
-    credentials.refusal = std::string("No password is set for the ") + what + " database: set " + passwordVariable +
-                          " (or ISC_PASSWORD), or the key password in section [" + section + "] of " +
-                          (file.path.empty() ? std::string("~/.config/pasaje/pasaje.conf") : file.path);
+    credentials.refusal = Arg(noPassword, {passwordVariable, section,
+                                     file.path.empty() ? std::string("~/.config/pasaje/pasaje.conf") : file.path});
   return credentials;
 }
 
@@ -116,8 +117,12 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
 
 TSettings LoadSettings(const TEnvironment& environment) {
   const TSettingsFile file = OpenSettingsFile(environment);
-  return {LoadConnection(environment, file, "ORIGEN", "Origen", "source"),
-          LoadConnection(environment, file, "DESTINO", "Destino", "destination")};
+  return {LoadConnection(environment, file, "ORIGEN", "Origen",
+                         Tr("Settings", "No password is set for the source database: set %1 (or ISC_PASSWORD), or the "
+                                        "key password in section [%2] of %3")),
+          LoadConnection(environment, file, "DESTINO", "Destino",
+                         Tr("Settings", "No password is set for the destination database: set %1 (or "
+                                        "ISC_PASSWORD), or the key password in section [%2] of %3"))};
 }
 
 TSettings LoadSettings() {

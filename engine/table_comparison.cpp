@@ -11,6 +11,7 @@
 #include "db_error.h"
 #include "db_query.h"
 #include "value_text.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -157,7 +158,7 @@ std::string Shown(const FieldData& value, int dialect) {
     for (const unsigned char byte : bytes) shown += Printed("%02X", byte);
     shown += "'";
   }
-  if (value.bytes.size() > kShownBytes) shown += "... (" + std::to_string(value.bytes.size()) + " bytes)";
+  if (value.bytes.size() > kShownBytes) shown += Arg(Tr("Verify", "... (%1 bytes)"), {std::to_string(value.bytes.size())});
   return shown;
 }
 
@@ -168,7 +169,8 @@ void ShowPair(TDifference& difference, const FieldData& s, int sourceDialect, co
   difference.destination = Shown(d, destinationDialect);
   if (difference.source == difference.destination && !s.isNull && !d.isNull) {
     const auto [a, b] = std::mismatch(s.bytes.begin(), s.bytes.end(), d.bytes.begin(), d.bytes.end());
-    const std::string where = ", first difference at byte " + std::to_string(a - s.bytes.begin() + 1);
+    const std::string where =
+        Arg(Tr("Verify", ", first difference at byte %1"), {std::to_string(a - s.bytes.begin() + 1)});
     difference.source += where;
     difference.destination += where;
     static_cast<void>(b);
@@ -235,7 +237,7 @@ class TSide {
         before.bytes = previous_[k];
         order = CompareKey(before, fields[keyColumns_[k]].value);
       }
-      if (order >= 0) throw EDatabaseError("its keys do not come in an order this comparison can follow");
+      if (order >= 0) throw EDatabaseError(Tr("Verify", "its keys do not come in an order this comparison can follow"));
     }
     previous_.resize(keyColumns_.size());
     for (size_t k = 0; k < keyColumns_.size(); ++k) previous_[k].assign(fields[keyColumns_[k]].value.bytes);
@@ -270,7 +272,7 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   };
 
   const std::vector<std::string> key = PrimaryKeyColumns(destino_, tDestino_, CatalogueName(tabla));
-  if (key.empty()) return cannot("the destination table has no primary key to match its rows by");
+  if (key.empty()) return cannot(Tr("Verify", "the destination table has no primary key to match its rows by"));
   const std::vector<std::string> computed = ComputedColumns(origen_, tOrigen_, CatalogueName(tabla));
 
   // The copied columns, in the source's order, and where the key lies among them.
@@ -279,13 +281,13 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
     if (std::find(computed.begin(), computed.end(), field.name) == computed.end()) columns.push_back(std::move(field));
   const std::vector<TField> destination = Columns(destino_, tDestino_, tabla);
   for (const TField& column : columns)
-    if (!Find(destination, column.name)) return cannot("the destination table has no column " + column.name);
+    if (!Find(destination, column.name)) return cannot(Arg(Tr("Verify", "the destination table has no column %1"), {column.name}));
   std::vector<size_t> keyColumns;
   for (const std::string& name : key) {
     const auto at = std::find_if(columns.begin(), columns.end(), [&](const TField& f) { return f.name == name; });
-    if (at == columns.end()) return cannot("the source table has no copied column " + name + " of the key");
+    if (at == columns.end()) return cannot(Arg(Tr("Verify", "the source table has no copied column %1 of the key"), {name}));
     if (!Orderable(at->value, Find(destination, name)->value))
-      return cannot("its key column " + name + " is of a kind the comparison cannot order on both sides");
+      return cannot(Arg(Tr("Verify", "its key column %1 is of a kind the comparison cannot order on both sides"), {name}));
     keyColumns.push_back(static_cast<size_t>(at - columns.begin()));
   }
 
@@ -323,12 +325,13 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
       if (result.differences.size() < maxDifferences) result.differences.push_back(std::move(difference));
       ++result.differenceCount;
     };
+    const std::string joined = Tr("Copy", "%1 and %2");
     const auto keyText = [&] {
       std::string text;
       for (size_t k = 0; k < keyColumns.size(); ++k) {
-        if (k) text += " and ";
-        text += key[k] + " = ";
-        AppendLiteral(text, source.Fields()[keyColumns[k]].value, source.Dialect());
+        std::string column = key[k] + " = ";
+        AppendLiteral(column, source.Fields()[keyColumns[k]].value, source.Dialect());
+        text = k ? Arg(joined, {text, column}) : std::move(column);
       }
       return text;
     };

@@ -8,9 +8,13 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <iterator>
+#include <stdexcept>
 
 #include "UModulo.h"
+#include "translations.h"
 #include "windowing.h"
 
 namespace pasaje {
@@ -18,6 +22,27 @@ namespace {
 
 constexpr int kPictureGap = 4;
 constexpr int kBlockGap = 2;
+
+QString TableList(size_t first, size_t end) {
+  QStringList names;
+  for (size_t i = first; i < end; ++i) names << QString::fromLatin1(kTablas[i]);
+  return names.join(QStringLiteral(", "));
+}
+
+// The last lines of the box when a table stopped the run: what it copied, what it did
+// not, and that only a new start of the program copies the rest (the button stays disabled).
+std::string RunStoppedText(size_t copied) {
+  const size_t all = std::size(kTablas);
+  QString text = QStringLiteral("\r\n\r\n");
+  if (copied == 0)
+    text += QCoreApplication::translate("Window", "No table was copied.");
+  else
+    text += QCoreApplication::translate("Window", "Copied and committed: %1.").arg(TableList(0, copied));
+  text += QStringLiteral("\r\n") +
+          QCoreApplication::translate("Window", "Not copied: %1.").arg(TableList(copied, all)) + QStringLiteral("\r\n") +
+          QCoreApplication::translate("Window", "Start the program again to copy them.");
+  return text.toStdString();
+}
 
 }  // namespace
 
@@ -129,14 +154,32 @@ void TPasaje::BindDataSource(TModulo& modulo) {
 void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(false);
   Ejecutar->repaint();
+  const auto started = std::chrono::steady_clock::now();
+  int64_t rows = 0;
   {
     // The run's snapshot of the source ends with the run, however it ends.
     struct TEndReading {
       TModulo& modulo;
       ~TEndReading() { modulo.TerminarLectura(); }
     } endReading{*modulo_};
-    for (const char* tabla : kTablas) ProcesarTabla(tabla);
+    size_t copied = 0;
+    try {
+      for (const char* tabla : kTablas) {
+        ProcesarTabla(tabla);
+        rows += Progreso->maximum();
+        ++copied;
+      }
+    } catch (const std::exception& error) {
+      // The error goes on to the box, which also says what the run left undone.
+      throw std::runtime_error(error.what() + RunStoppedText(copied));
+    }
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  Tabla->setText(QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s")
+                     .arg(rows)
+                     .arg(TextLocale().toString(seconds, 'f', 1)));
+  if (Progreso->maximum() == 0) Progreso->setMaximum(1);
+  Progreso->setValue(Progreso->maximum());
   Ejecutar->setEnabled(true);
   Ejecutar->repaint();
 }

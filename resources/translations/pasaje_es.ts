@@ -1,0 +1,448 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>opción desconocida &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>argumento inesperado &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--max-differences needs --verify</source>
+        <translation>--max-differences requiere --verify</translation>
+    </message>
+    <message>
+        <source>--max-differences takes a number, not &apos;%1&apos;</source>
+        <translation>--max-differences lleva un número, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Usage: pasaje [--run] [--verify [--max-differences N]]
+Copies the eleven tables of the Firebird database Distribuidora to Distribuir.
+
+Without options it opens its window, where one click on &quot;Pasar datos&quot; makes the copy.
+
+  --run                make the copy without a window, report on standard error, and exit
+  --verify             compare the eleven tables of both databases by the destination&apos;s
+                       primary key and report the source rows missing in the destination
+                       and the copied values that differ; after --run, once the copy is done
+  --max-differences N  show at most N differences per table (20 unless given)
+  -h, --help           show this text and exit
+  --version            show the version and exit
+
+Passwords come from the environment (PASAJE_ORIGEN_PASSWORD, PASAJE_DESTINO_PASSWORD)
+or from the settings file ~/.config/pasaje/pasaje.conf, never from the command line.
+
+Each table is committed as a whole: a table that fails is rolled back, and the error
+names the row it stopped at.
+
+Exit status of --run and --verify: 0 all tables copied (and equal); 1 stopped by an
+error, or differences found; 2 usage or settings error; 130, 143, 129 stopped by SIGINT,
+SIGTERM, SIGHUP once the table being copied was committed.
+
+See pasaje(1) for the settings and for scheduled runs.
+</source>
+        <translation>Uso: pasaje [--run] [--verify [--max-differences N]]
+Copia las once tablas de la base de datos Firebird Distribuidora a Distribuir.
+
+Sin opciones abre su ventana, donde un clic en &quot;Pasar datos&quot; hace la copia.
+
+  --run                hace la copia sin ventana, informa por la salida de errores y termina
+  --verify             compara las once tablas de ambas bases por la clave primaria del
+                       destino e informa los registros del origen que faltan en el destino
+                       y los valores copiados que difieren; después de --run, al terminar la copia
+  --max-differences N  muestra como mucho N diferencias por tabla (20 si no se indica)
+  -h, --help           muestra este texto y termina
+  --version            muestra la versión y termina
+
+Las contraseñas vienen del entorno (PASAJE_ORIGEN_PASSWORD, PASAJE_DESTINO_PASSWORD)
+o del archivo de configuración ~/.config/pasaje/pasaje.conf, nunca de la línea de órdenes.
+
+Cada tabla se confirma entera: una tabla que falla se deshace, y el error
+nombra la fila en la que se detuvo.
+
+Estado de salida de --run y --verify: 0 todas las tablas copiadas (e iguales); 1 detenida
+por un error, o diferencias encontradas; 2 error de uso o de configuración; 130, 143, 129
+detenida por SIGINT, SIGTERM, SIGHUP una vez confirmada la tabla que se estaba copiando.
+
+Vea pasaje(1) para la configuración y las copias programadas.
+</translation>
+    </message>
+    <message>
+        <source>Try &apos;pasaje --help&apos; for more information.</source>
+        <translation>Pruebe &apos;pasaje --help&apos; para más información.</translation>
+    </message>
+</context>
+<context>
+    <name>Copy</name>
+    <message>
+        <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, and its row needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 bytes, y su fila necesita una sentencia de %4 bytes, más que los %5 bytes que acepta el servidor.</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 y %2</translation>
+    </message>
+    <message>
+        <source>Table %1, row with %2</source>
+        <translation>Tabla %1, fila con %2</translation>
+    </message>
+    <message>
+        <source>Table %1, row %2 (it could not be read)</source>
+        <translation>Tabla %1, fila %2 (no se pudo leer)</translation>
+    </message>
+    <message>
+        <source>Table %1, row %2 (the table has no primary key)</source>
+        <translation>Tabla %1, fila %2 (la tabla no tiene clave primaria)</translation>
+    </message>
+    <message>
+        <source>%1, column %2</source>
+        <translation>%1, columna %2</translation>
+    </message>
+    <message>
+        <source>Column %1 is in character set number %2, which the source database does not list</source>
+        <translation>La columna %1 está en el juego de caracteres número %2, que la base de origen no tiene registrado</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: column %2 holds an array of %3, and the destination table has no array column %4</source>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un arreglo de %3, y la tabla de destino no tiene la columna de arreglo %4</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: column %2 holds an array of %3, and in the destination an array of %4</source>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un arreglo de %3, y en el destino un arreglo de %4</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: its array column %2 is written into the row found by its primary key, and the destination table has none</source>
+        <translation>La tabla %1 no se puede copiar: su columna de arreglo %2 se escribe en la fila que encuentra su clave primaria, y la tabla de destino no tiene ninguna</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: the source has no column %2 of the destination&apos;s primary key</source>
+        <translation>La tabla %1 no se puede copiar: el origen no tiene la columna %2 de la clave primaria del destino</translation>
+    </message>
+    <message>
+        <source>Table %1 has no column that can be copied</source>
+        <translation>La tabla %1 no tiene ninguna columna que se pueda copiar</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>Field &apos;Registros&apos; not found</source>
+        <translation>No se encontró el campo &apos;Registros&apos;</translation>
+    </message>
+    <message>
+        <source>Overflow while converting variant of type (Int64) into type (Integer)</source>
+        <translation>Desbordamiento al convertir un valor de tipo (Int64) a tipo (Integer)</translation>
+    </message>
+    <message>
+        <source>The catalogue describes an array column in a way the program does not know</source>
+        <translation>El catálogo describe una columna de arreglo de una forma que el programa no conoce</translation>
+    </message>
+    <message>
+        <source>%1 is longer than 255 bytes</source>
+        <translation>%1 tiene más de 255 bytes</translation>
+    </message>
+    <message>
+        <source>The user name</source>
+        <translation>El nombre de usuario</translation>
+    </message>
+    <message>
+        <source>The password</source>
+        <translation>La contraseña</translation>
+    </message>
+    <message>
+        <source>The character set</source>
+        <translation>El juego de caracteres</translation>
+    </message>
+    <message>
+        <source>Transaction is active</source>
+        <translation>La transacción está activa</translation>
+    </message>
+    <message>
+        <source>Cannot perform operation -- DB is not open</source>
+        <translation>No se puede realizar la operación: la base de datos no está abierta</translation>
+    </message>
+    <message>
+        <source>Transaction is not active</source>
+        <translation>La transacción no está activa</translation>
+    </message>
+    <message>
+        <source>The catalogue has no array column %1 in %2</source>
+        <translation>El catálogo no tiene la columna de arreglo %1 en %2</translation>
+    </message>
+    <message>
+        <source>The query gives fewer columns than the blob contents it names</source>
+        <translation>La consulta da menos columnas que los contenidos de blob que nombra</translation>
+    </message>
+    <message>
+        <source>The query gives no content of blob column %1</source>
+        <translation>La consulta no da el contenido de la columna blob %1</translation>
+    </message>
+    <message>
+        <source>The statement has parameters and was executed without them</source>
+        <translation>La sentencia tiene parámetros y se ejecutó sin ellos</translation>
+    </message>
+    <message>
+        <source>The statement has %1 parameters and was given %2 values</source>
+        <translation>La sentencia tiene %1 parámetros y recibió %2 valores</translation>
+    </message>
+    <message>
+        <source>Cannot load the Firebird client library %1: %2</source>
+        <translation>No se puede cargar la biblioteca cliente de Firebird %1: %2</translation>
+    </message>
+    <message>
+        <source>unknown reason</source>
+        <translation>motivo desconocido</translation>
+    </message>
+    <message>
+        <source>The Firebird client library %1 lacks %2</source>
+        <translation>A la biblioteca cliente de Firebird %1 le falta %2</translation>
+    </message>
+    <message>
+        <source>The name %1 is too long for an array description</source>
+        <translation>El nombre %1 es demasiado largo para la descripción de un arreglo</translation>
+    </message>
+    <message>
+        <source>Column %1 is an array of %2 bytes, more than the client&apos;s slice calls take</source>
+        <translation>La columna %1 es un arreglo de %2 bytes, más de lo que aceptan las llamadas de arreglos del cliente</translation>
+    </message>
+    <message>
+        <source>Column %1 is an array of %2, whose elements the program cannot copy</source>
+        <translation>La columna %1 es un arreglo de %2, cuyos elementos el programa no puede copiar</translation>
+    </message>
+    <message>
+        <source>The array in column %1 came with %2 bytes instead of %3</source>
+        <translation>El arreglo de la columna %1 llegó con %2 bytes en lugar de %3</translation>
+    </message>
+    <message>
+        <source>Column %1 holds an array whose VARCHAR element has a NUL byte inside, which the client&apos;s array calls cannot carry</source>
+        <translation>La columna %1 tiene un arreglo con un elemento VARCHAR que contiene un byte NUL, que las llamadas de arreglos del cliente no pueden llevar</translation>
+    </message>
+    <message>
+        <source>The array for column %1 has %2 bytes instead of %3</source>
+        <translation>El arreglo para la columna %1 tiene %2 bytes en lugar de %3</translation>
+    </message>
+    <message>
+        <source>Size Mismatch - Field %1 size is too small for data</source>
+        <translation>Tamaño incorrecto: el campo %1 es demasiado chico para los datos</translation>
+    </message>
+</context>
+<context>
+    <name>Run</name>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 registros/s</translation>
+    </message>
+    <message>
+        <source>%1: %2 rows in %3 s</source>
+        <translation>%1: %2 registros en %3 s</translation>
+    </message>
+    <message>
+        <source>a signal</source>
+        <translation>una señal</translation>
+    </message>
+    <message>
+        <source>%1 rows in %2 s</source>
+        <translation>%1 registros en %2 s</translation>
+    </message>
+    <message>
+        <source>All %1 tables copied: %2</source>
+        <translation>Las %1 tablas copiadas: %2</translation>
+    </message>
+    <message>
+        <source>Stopped by an error: %2 of %3 tables copied (%4); not copied: %5</source>
+        <translation>Detenida por un error: %2 de %3 tablas copiadas (%4); sin copiar: %5</translation>
+    </message>
+    <message>
+        <source>Stopped by %1: %2 of %3 tables copied (%4); not copied: %5</source>
+        <translation>Detenida por %1: %2 de %3 tablas copiadas (%4); sin copiar: %5</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>The server set by %1, &quot;%2&quot;, is not a host name, an IPv4 address or an IPv6 address in brackets, optionally followed by / and a port or service name (as in oficina, 192.168.1.20/3051 or [2001:db8::20]/gds_db)</source>
+        <translation>El servidor que indica %1, &quot;%2&quot;, no es un nombre de equipo, una dirección IPv4 ni una dirección IPv6 entre corchetes, seguidos o no de / y un puerto o un nombre de servicio (como en oficina, 192.168.1.20/3051 o [2001:db8::20]/gds_db)</translation>
+    </message>
+    <message>
+        <source>The settings file %1 can be read by other users, so its passwords are not used; make it private with: chmod 600 %1</source>
+        <translation>El archivo de configuración %1 lo pueden leer otros usuarios, así que sus contraseñas no se usan; hágalo privado con: chmod 600 %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be read</source>
+        <translation>El archivo de configuración %1 no se puede leer</translation>
+    </message>
+    <message>
+        <source>the key server in section [%1] of %2</source>
+        <translation>la clave server de la sección [%1] de %2</translation>
+    </message>
+    <message>
+        <source>No password is set for the source database: set %1 (or ISC_PASSWORD), or the key password in section [%2] of %3</source>
+        <translation>No hay contraseña para la base de origen: defina %1 (o ISC_PASSWORD), o la clave password de la sección [%2] de %3</translation>
+    </message>
+    <message>
+        <source>No password is set for the destination database: set %1 (or ISC_PASSWORD), or the key password in section [%2] of %3</source>
+        <translation>No hay contraseña para la base de destino: defina %1 (o ISC_PASSWORD), o la clave password de la sección [%2] de %3</translation>
+    </message>
+</context>
+<context>
+    <name>Shell</name>
+    <message>
+        <source>no window can be opened: %1.</source>
+        <translation>no se puede abrir ninguna ventana: %1.</translation>
+    </message>
+    <message>
+        <source>pasaje --run copies without a window.</source>
+        <translation>pasaje --run copia sin ventana.</translation>
+    </message>
+    <message>
+        <source>there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)</source>
+        <translation>no hay pantalla (no están definidas DISPLAY ni WAYLAND_DISPLAY)</translation>
+    </message>
+    <message>
+        <source>there is no display (DISPLAY is not set)</source>
+        <translation>no hay pantalla (DISPLAY no está definida)</translation>
+    </message>
+    <message>
+        <source>the display cannot be used</source>
+        <translation>la pantalla no se puede usar</translation>
+    </message>
+    <message>
+        <source>Application Error</source>
+        <translation>Error de la aplicación</translation>
+    </message>
+</context>
+<context>
+    <name>Verify</name>
+    <message>
+        <source>%1 source rows in %2 s</source>
+        <translation>%1 registros de origen en %2 s</translation>
+    </message>
+    <message>
+        <source>Stopped by %1: %2 of %3 tables compared (%4)</source>
+        <translation>Detenida por %1: %2 de %3 tablas comparadas (%4)</translation>
+    </message>
+    <message>
+        <source>All %1 tables equal: %2</source>
+        <translation>Las %1 tablas iguales: %2</translation>
+    </message>
+    <message>
+        <source>Not equal: %1</source>
+        <translation>No iguales: %1</translation>
+    </message>
+    <message>
+        <source>; differences in %1</source>
+        <translation>; diferencias en %1</translation>
+    </message>
+    <message>
+        <source>; not compared: %1</source>
+        <translation>; sin comparar: %1</translation>
+    </message>
+    <message>
+        <source>%1: cannot be compared: %2</source>
+        <translation>%1: no se puede comparar: %2</translation>
+    </message>
+    <message>
+        <source>%1 row equal</source>
+        <translation>%1 registro igual</translation>
+    </message>
+    <message>
+        <source>%1 rows equal</source>
+        <translation>%1 registros iguales</translation>
+    </message>
+    <message>
+        <source>%1 row missing in the destination</source>
+        <translation>%1 registro que falta en el destino</translation>
+    </message>
+    <message>
+        <source>%1 rows missing in the destination</source>
+        <translation>%1 registros que faltan en el destino</translation>
+    </message>
+    <message>
+        <source>%1 row different</source>
+        <translation>%1 registro distinto</translation>
+    </message>
+    <message>
+        <source>%1 rows different</source>
+        <translation>%1 registros distintos</translation>
+    </message>
+    <message>
+        <source>%1 row only in the destination</source>
+        <translation>%1 registro solo en el destino</translation>
+    </message>
+    <message>
+        <source>%1 rows only in the destination</source>
+        <translation>%1 registros solo en el destino</translation>
+    </message>
+    <message>
+        <source>%1 %2: missing in the destination</source>
+        <translation>%1 %2: falta en el destino</translation>
+    </message>
+    <message>
+        <source>%1 %2, %3: source %4, destination %5</source>
+        <translation>%1 %2, %3: origen %4, destino %5</translation>
+    </message>
+    <message>
+        <source>%1 more difference not shown</source>
+        <translation>%1 diferencia más sin mostrar</translation>
+    </message>
+    <message>
+        <source>%1 more differences not shown</source>
+        <translation>%1 diferencias más sin mostrar</translation>
+    </message>
+    <message>
+        <source>... (%1 bytes)</source>
+        <translation>... (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>, first difference at byte %1</source>
+        <translation>, primera diferencia en el byte %1</translation>
+    </message>
+    <message>
+        <source>its keys do not come in an order this comparison can follow</source>
+        <translation>sus claves no vienen en un orden que esta comparación pueda seguir</translation>
+    </message>
+    <message>
+        <source>the destination table has no primary key to match its rows by</source>
+        <translation>la tabla de destino no tiene clave primaria con la que emparejar sus filas</translation>
+    </message>
+    <message>
+        <source>the destination table has no column %1</source>
+        <translation>la tabla de destino no tiene la columna %1</translation>
+    </message>
+    <message>
+        <source>the source table has no copied column %1 of the key</source>
+        <translation>la tabla de origen no tiene la columna copiada %1 de la clave</translation>
+    </message>
+    <message>
+        <source>its key column %1 is of a kind the comparison cannot order on both sides</source>
+        <translation>su columna de clave %1 es de un tipo que la comparación no puede ordenar en ambos lados</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>No table was copied.</source>
+        <translation>No se copió ninguna tabla.</translation>
+    </message>
+    <message>
+        <source>Copied and committed: %1.</source>
+        <translation>Copiadas y confirmadas: %1.</translation>
+    </message>
+    <message>
+        <source>Not copied: %1.</source>
+        <translation>Sin copiar: %1.</translation>
+    </message>
+    <message>
+        <source>Start the program again to copy them.</source>
+        <translation>Inicie el programa de nuevo para copiarlas.</translation>
+    </message>
+    <message>
+        <source>Copy finished: %1 rows in %2 s</source>
+        <translation>Copia terminada: %1 registros en %2 s</translation>
+    </message>
+</context>
+</TS>
