@@ -58,6 +58,7 @@ TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerm
   const std::vector<std::string> lines = Split(run.err, "\r\n");
   ASSERT_EQ(lines.size(), std::size(kTablas) + 2) << run.err;
   int64_t total = 0;
+  std::vector<size_t> drawColumns;
   for (size_t i = 0; i < std::size(kTablas); ++i) {
     const std::string table = kTablas[i];
     SCOPED_TRACE(table);
@@ -76,12 +77,18 @@ TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerm
         << draws.back();
     EXPECT_EQ(last[1].str(), std::to_string(rows));
     EXPECT_TRUE(std::regex_match(draws[1], std::regex(table + " +0/" + std::to_string(rows) +
-                                                      " \\[-+\\] 0 rows/s")))
+                                                      " +\\[-+\\] +0 rows/s")))
         << draws[1];
-    for (size_t d = 2; d + 1 < draws.size(); ++d)
+    for (size_t d = 1; d + 1 < draws.size(); ++d) {
       EXPECT_TRUE(std::regex_match(draws[d], std::regex(table + " +\\d+/" + std::to_string(rows) +
-                                                        " \\[#*-*\\] \\d+ rows/s")))
+                                                        " +\\[#*-*\\] +\\d+ rows/s")))
           << draws[d];
+      // The columns stand still from table to table: the count's slash, the bar, the rate.
+      const std::vector<size_t> columns{draws[d].find('/'), draws[d].find('['), draws[d].find(']'),
+                                        draws[d].find(" rows/s")};
+      if (drawColumns.empty()) drawColumns = columns;
+      EXPECT_EQ(columns, drawColumns) << draws[d];
+    }
     // At most ten redraws a second, besides the first and the last.
     const double seconds = std::stod(last[2].str()) + 0.1;
     EXPECT_LE(draws.size() - 3, static_cast<size_t>(seconds * 10) + 1) << lines[i];

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -164,7 +165,13 @@ class TWindowTest : public QObject {
     QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
     QCOMPARE(answerer.texts.size(), 1);
     QVERIFY2(answerer.texts[0].contains(QStringLiteral("truncation")), qPrintable(answerer.texts[0]));
-    QVERIFY2(answerer.texts[0].endsWith(QStringLiteral("\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3'")),
+    // The server's message, the row, then what the run did and did not copy.
+    QVERIFY2(answerer.texts[0].endsWith(QStringLiteral(
+                 "\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3'\r\n\r\n"
+                 "Copied and committed: Nivel1.\r\n"
+                 "Not copied: Nivel2, Nivel3, Nivel4, Articulos, Cuentas, Direcciones, Comunicaciones, Vendedores, "
+                 "Listas, Coeficientes.\r\n"
+                 "Start the program again to copy them.")),
              qPrintable(answerer.texts[0]));
     QVERIFY(!window_->Ejecutar->isEnabled());
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel2"));
@@ -186,6 +193,13 @@ class TWindowTest : public QObject {
     QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
     QVERIFY(window_->Ejecutar->isEnabled());
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);
+    // The last table had no rows: the label says the run is over, and the bar is full.
+    QVERIFY2(QRegularExpression(QStringLiteral("^Copy finished: 1 row in \\d+\\.\\d s$"))
+                 .match(window_->Tabla->text())
+                 .hasMatch(),
+             qPrintable(window_->Tabla->text()));
+    QVERIFY(window_->Progreso->maximum() > 0);
+    QCOMPARE(window_->Progreso->value(), window_->Progreso->maximum());
 
     // Between runs the program holds no transaction on the source.
     TConnection monitor("Distribuidora");

@@ -171,11 +171,12 @@ void TPasaje::EjecutarClick() {
       }
     } catch (const std::exception& error) {
       // The error goes on to the box, which also says what the run left undone.
-      throw std::runtime_error(error.what() + RunStoppedText(copied));
+      throw std::runtime_error(ErrorBoxText(error.what()) + RunStoppedText(copied));
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  Tabla->setText(QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s")
+  Tabla->setText((rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
+                             : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
                      .arg(rows)
                      .arg(TextLocale().toString(seconds, 'f', 1)));
   if (Progreso->maximum() == 0) Progreso->setMaximum(1);

@@ -444,5 +444,9 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>Copy finished: %1 rows in %2 s</source>
         <translation>Copia terminada: %1 registros en %2 s</translation>
     </message>
+    <message>
+        <source>Copy finished: %1 row in %2 s</source>
+        <translation>Copia terminada: %1 registro en %2 s</translation>
+    </message>
 </context>
 </TS>

@@ -16,11 +16,14 @@ class TFirebirdTest : public ::testing::Test, public TTestDatabases {
   void TearDown() override { End(); }
 };
 
-// For tests that run the whole program: its settings come from the environment.
+// For tests that run the whole program: its settings come from the environment, and
+// it speaks English whatever the locale of the tests.
 class TProgramTest : public TFirebirdTest {
  protected:
   void SetUp() override {
     TFirebirdTest::SetUp();
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) unsetenv(variable);
+    setenv("LANG", "C.UTF-8", 1);
     setenv("PASAJE_ORIGEN_PASSWORD", EmbeddedPassword().c_str(), 1);
     setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
   }

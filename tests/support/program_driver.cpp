@@ -34,6 +34,7 @@ void Watch() {
   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
     TPasaje* window = FindWindow();
     driver->run.boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
+                                 box->button(QMessageBox::Ok)->text().toStdString(),
                                  box->icon() == QMessageBox::Critical, window && window->isVisible()});
     box->button(QMessageBox::Ok)->click();
     return;

@@ -16,6 +16,7 @@ struct TProgramRun {
   struct TBox {
     std::string caption;
     std::string text;
+    std::string button;  // the caption of its one button
     bool stopIcon = false;
     bool windowVisible = false;  // whether the transfer window was on screen behind it
   };
