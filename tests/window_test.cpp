@@ -126,6 +126,38 @@ class TWindowTest : public QObject {
     QCOMPARE(bar.value(), 0);
   }
 
+  void ScalesWithTheFontAndFitsTheScreen() {
+    const struct {
+      double dpi;
+      QSize room;
+      double scale;
+    } cases[] = {
+        {96, {1920, 1080}, 1},                 // the layout as drawn
+        {96, {800, 600}, 1},
+        {192, {1920, 1080}, 2},                // fonts twice as large
+        {144, {1920, 1080}, 1.5},
+        {72, {1920, 1080}, 1},                 // never smaller for small fonts
+        {192, {800, 600}, (800.0 - 16) / 554},  // as large as the screen allows
+        {96, {400, 300}, (400.0 - 16) / 554},   // 800 x 600 at QT_SCALE_FACTOR=2
+        {96, {200, 150}, 0.5},                 // never below half
+    };
+    for (const auto& c : cases) {
+      const double scale = WindowScale(c.dpi, c.room);
+      QVERIFY2(qAbs(scale - c.scale) < 1e-9, qPrintable(QStringLiteral("%1 dpi: %2").arg(c.dpi).arg(scale)));
+      if (c.scale > 0.5) QVERIFY(554 * scale <= c.room.width() && 250 * scale <= c.room.height());
+    }
+  }
+
+  void ButtonPictureHasItsOwnPixelsAtEveryScale() {
+    const QIcon picture = ButtonPicture();
+    QCOMPARE(picture.pixmap(QSize(32, 32), 1.0).toImage(), QImage(QStringLiteral(":/pasar.png")).convertToFormat(
+                                                               picture.pixmap(QSize(32, 32), 1.0).toImage().format()));
+    for (const int size : {64, 96, 128})
+      QCOMPARE(picture.availableSizes().contains(QSize(size, size)), true);
+    // Twice the size on a screen of twice the pixels: drawn from a picture that large.
+    QCOMPARE(picture.pixmap(QSize(32, 32), 2.0).size(), QSize(64, 64));
+  }
+
   void ThreeRowTableMovesTheBarOncePerRow() {
     Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true);"
           "insert into NIVEL1 values (2, 'Almacén', 'ALM', true);"

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -20,8 +22,19 @@
 namespace pasaje {
 namespace {
 
+constexpr int kWidth = 554;
+constexpr int kHeight = 250;
+constexpr int kPictureSize = 32;
 constexpr int kPictureGap = 4;
 constexpr int kBlockGap = 2;
+// Room left around the window for its frame, which is not known before it is shown.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
+
+double ScreenScale() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? WindowScale(screen->logicalDotsPerInchY(), screen->availableGeometry().size()) : 1;
+}
 
 QString TableList(size_t first, size_t end) {
   QStringList names;
@@ -46,8 +59,23 @@ std::string RunStoppedText(size_t copied) {
 
 }  // namespace
 
-TBotonImagen::TBotonImagen(const QPixmap& picture, const QString& caption, QWidget* parent)
-    : QPushButton(caption, parent), picture_(picture) {
+double WindowScale(double logicalDpi, const QSize& room) {
+  const double fonts = logicalDpi / 96.0;
+  const double fits = std::min(static_cast<double>(room.width() - kFrameWidth) / kWidth,
+                               static_cast<double>(room.height() - kFrameHeight) / kHeight);
+  return std::max(0.5, std::min(std::max(fonts, 1.0), fits));
+}
+
+QIcon ButtonPicture() {
+  QIcon picture(QStringLiteral(":/pasar.png"));
+  for (const int size : {48, 64, 96, 128})
+    picture.addFile(QStringLiteral(":/pasar-%1.png").arg(size), QSize(size, size));
+  return picture;
+}
+
+TBotonImagen::TBotonImagen(const QIcon& picture, int pictureSize, int pictureGap, const QString& caption,
+                           QWidget* parent)
+    : QPushButton(caption, parent), picture_(picture), pictureSize_(pictureSize), pictureGap_(pictureGap) {
   setFocusPolicy(Qt::NoFocus);
 }
 
@@ -59,13 +87,15 @@ void TBotonImagen::paintEvent(QPaintEvent*) {
   option.icon = QIcon();
   style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
 
-  const QPixmap shown = isEnabled() ? picture_ : QIcon(picture_).pixmap(picture_.size(), QIcon::Disabled);
+  // Rendered for the screen's pixels, so sharp at any device pixel ratio.
+  const QSize size(pictureSize_, pictureSize_);
+  const QPixmap shown = picture_.pixmap(size, devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
   const QFontMetrics metrics(font());
   const int textHeight = metrics.height();
-  const int top = (height() - picture_.height() - kPictureGap - textHeight) / 2;
+  const int top = (height() - pictureSize_ - pictureGap_ - textHeight) / 2;
   const int shift = isDown() ? 1 : 0;
-  painter.drawPixmap((width() - picture_.width()) / 2 + shift, top + shift, shown);
-  const QRect textRect(shift, top + picture_.height() + kPictureGap + shift, width(), textHeight);
+  painter.drawPixmap(QRect(QPoint((width() - pictureSize_) / 2 + shift, top + shift), size), shown);
+  const QRect textRect(shift, top + pictureSize_ + pictureGap_ + shift, width(), textHeight);
   style()->drawItemText(&painter, textRect, Qt::AlignHCenter | Qt::AlignTop, palette(), isEnabled(), text(),
                         QPalette::ButtonText);
 }
@@ -115,17 +145,23 @@ TPasaje::TPasaje() {
   setWindowTitle(QString::fromUtf8("Pasaje de información"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(554, 250);
   setAutoFillBackground(true);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
+  const double scale = ScreenScale();
+  const auto scaled = [scale](int pixels) { return qRound(pixels * scale); };
+  const auto placed = [&](QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(scaled(left), scaled(top), scaled(width), scaled(height));
+  };
+  setFixedSize(scaled(kWidth), scaled(kHeight));
   QFont verdana(QStringLiteral("Verdana"));
-  verdana.setPixelSize(11);
+  verdana.setPixelSize(scaled(11));
   setFont(verdana);
 
-  Ejecutar = new TBotonImagen(QPixmap(QStringLiteral(":/pasar.png")), QStringLiteral("Pasar datos"), this);
-  Ejecutar->setGeometry(227, 20, 100, 100);
+  Ejecutar = new TBotonImagen(ButtonPicture(), scaled(kPictureSize), scaled(kPictureGap), QStringLiteral("Pasar datos"),
+                              this);
+  placed(Ejecutar, 227, 20, 100, 100);
   QObject::connect(Ejecutar, &QPushButton::clicked, this, [this] {
     running_ = true;
     HandleEvent([this] { EjecutarClick(); });
@@ -135,15 +171,15 @@ TPasaje::TPasaje() {
   });
 
   Tabla = new QLabel(QStringLiteral("Tabla"), this);
-  Tabla->setGeometry(91, 143, 373, 21);
+  placed(Tabla, 91, 143, 373, 21);
   Tabla->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   QFont bold(QStringLiteral("Verdana"));
-  bold.setPixelSize(13);
+  bold.setPixelSize(scaled(13));
   bold.setBold(true);
   Tabla->setFont(bold);
 
   Progreso = new TBarraProgreso(this);
-  Progreso->setGeometry(91, 174, 373, 26);
+  placed(Progreso, 91, 174, 373, 26);
 }
 
 void TPasaje::BindDataSource(TModulo& modulo) {

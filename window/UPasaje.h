@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -11,17 +12,31 @@
 
 namespace pasaje {
 
-// A push button that draws its picture above its caption, centred together,
-// greyed when disabled; it never takes the keyboard focus.
+// The layout is drawn for 96 pixels per inch and fonts of that size. The window grows
+// with the screen's logical resolution (larger fonts, QT_FONT_DPI) and shrinks, where it
+// must, to fit `room`, the screen's free area, with its frame; never below half its
+// size. The toolkit's own scale (QT_SCALE_FACTOR, a screen's device pixel ratio) comes
+// on top, in pixels that it draws sharper.
+double WindowScale(double logicalDpi, const QSize& room);
+
+// The button's picture: the 256-colour one at 32 pixels, and the program's drawing
+// rendered larger for larger scales, so that it is never enlarged from fewer pixels.
+QIcon ButtonPicture();
+
+// A push button that draws its picture (`pictureSize` pixels square) above its
+// caption, `pictureGap` apart, centred together, greyed when disabled; it never
+// takes the keyboard focus.
 class TBotonImagen : public QPushButton {
  public:
-  TBotonImagen(const QPixmap& picture, const QString& caption, QWidget* parent);
+  TBotonImagen(const QIcon& picture, int pictureSize, int pictureGap, const QString& caption, QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap picture_;
+  QIcon picture_;
+  int pictureSize_;
+  int pictureGap_;
 };
 
 // A horizontal progress bar drawn in blocks, with a 32-bit range. A position
