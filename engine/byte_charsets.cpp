@@ -6,6 +6,9 @@
 namespace pasaje {
 namespace {
 
+constexpr unsigned kUnicodeFss = 3;
+constexpr unsigned kUtf8 = 4;
+
 // Each set's characters as the server's own conversion of its bytes into UTF8 gives
 // them, with kNoCharacter where that conversion makes a NUL of a byte other than 0
 // or refuses it (tests/byte_charsets_test.cpp compares them with the server).
@@ -700,5 +703,30 @@ const TByteCharset* ByteCharset(unsigned id) {
 }
 
 std::span<const TByteCharset> ByteCharsets() { return kSets; }
+
+bool DecodesItself(unsigned id) { return id == kUnicodeFss || id == kUtf8 || ByteCharset(id); }
+
+bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id) {
+  const TByteCharset* set = ByteCharset(id);
+  if (!set) {
+    out.append(bytes);
+    return true;
+  }
+  for (const char byte : bytes) {
+    const char16_t c = set->characters[static_cast<unsigned char>(byte)];
+    if (c == TByteCharset::kNoCharacter) return false;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
 
 }  // namespace pasaje

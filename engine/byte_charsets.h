@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace pasaje {
@@ -24,5 +25,13 @@ struct TByteCharset {
 // and for the sets of more than one byte a character.
 const TByteCharset* ByteCharset(unsigned id);
 std::span<const TByteCharset> ByteCharsets();
+
+// Whether the program reads the characters of that set itself: a set of one byte a
+// character, UTF8 and UNICODE_FSS (whose bytes are UTF-8).
+bool DecodesItself(unsigned id);
+// The characters of `bytes`, in set `id`, as UTF-8 appended to `out`; false, at the
+// first byte, when a byte is no character of a set of one byte a character. The bytes
+// of UTF8 and UNICODE_FSS go as they are.
+bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id);
 
 }  // namespace pasaje
