@@ -126,6 +126,34 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>Table %1 has no column that can be copied</source>
         <translation>La tabla %1 no tiene ninguna columna que se pueda copiar</translation>
     </message>
+    <message>
+        <source>Table %1 cannot be copied: column %2 holds values of %3, and the destination column is %4, which would lose their time zone.</source>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene valores de %3, y la columna de destino es %4, que perdería su zona horaria.</translation>
+    </message>
+    <message>
+        <source>%1 in collation %2</source>
+        <translation>%1 en la intercalación %2</translation>
+    </message>
+    <message>
+        <source>%1 as %2</source>
+        <translation>%1 como %2</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: its %2 source rows are %3 rows in the destination, whose primary key compares %4</source>
+        <translation>La tabla %1 no se puede copiar: sus %2 filas de origen son %3 filas en el destino, cuya clave primaria compara %4</translation>
+    </message>
+    <message>
+        <source>%1; the source rows with %2 and with %3 are one row there.</source>
+        <translation>%1; las filas de origen con %2 y con %3 son una sola fila allí.</translation>
+    </message>
+    <message>
+        <source>The value holds byte %1 at position %2, which is no character of %3: it can go only into a column of that set, NONE or OCTETS, and the destination column is in %4.</source>
+        <translation>El valor tiene el byte %1 en la posición %2, que no es ningún carácter de %3: solo puede ir a una columna de ese juego, NONE u OCTETS, y la columna de destino está en %4.</translation>
+    </message>
+    <message>
+        <source>The value %1 is beyond the range of %2, the destination column&apos;s type.</source>
+        <translation>El valor %1 está fuera del rango de %2, el tipo de la columna de destino.</translation>
+    </message>
 </context>
 <context>
     <name>Database</name>
