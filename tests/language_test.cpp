@@ -1,7 +1,7 @@
 // The program's texts in the language of the locale: Spanish under a Spanish one,
 // English under any other, the server's own messages as the server wrote them. The
-// same outputs are read under each: --help, a usage error, the lines of --run, the
-// error box and the label at the end of a run.
+// same outputs are read under each: --help, a usage error, the lines of --run and
+// --verify, the error box and the label at the end of a run.
 
 #include <gtest/gtest.h>
 
@@ -76,14 +76,19 @@ TEST_F(TLanguageTest, RunLinesInSpanishWithTheServersMessageAsItCame) {
   CreateShortDestinationColumn();
   const struct {
     const char* lang;
-    const char* table;    // a table's line
-    const char* row;      // the line naming the row the copy stopped at
-    const char* summary;  // the start of the last line
+    const char* table;     // a table's line
+    const char* row;       // the line naming the row the copy stopped at
+    const char* summary;   // the start of the last line
+    const char* compared;  // --verify's line of the table not copied, and its last line
+    const char* verified;
   } cases[] = {
       {"C", "Articulos: \\d+ rows in \\d+\\.\\d s", "Table Cuentas, row with CODIGO = '1'",
-       "Stopped by an error: 5 of 11 tables copied ("},
+       "Stopped by an error: 5 of 11 tables copied (", "Cuentas: 0 rows equal, \\d+ rows missing in the destination",
+       "Not equal: \\d+ source rows in \\d+\\.\\d s; differences in Cuentas, .*"},
       {"es_AR.UTF-8", "Articulos: \\d+ registros en \\d+,\\d s", "Tabla Cuentas, fila con CODIGO = '1'",
-       "Detenida por un error: 5 de 11 tablas copiadas ("},
+       "Detenida por un error: 5 de 11 tablas copiadas (",
+       "Cuentas: 0 registros iguales, \\d+ registros que faltan en el destino",
+       "No iguales: \\d+ registros de origen en \\d+,\\d s; diferencias en Cuentas, .*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
@@ -96,6 +101,11 @@ TEST_F(TLanguageTest, RunLinesInSpanishWithTheServersMessageAsItCame) {
         << run.err;
     EXPECT_NE(run.err.find(std::string("\n") + c.row + "\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::string("\n") + c.summary), std::string::npos) << run.err;
+
+    const TChildRun verify = RunPasajeProcess({"--verify"});
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_TRUE(std::regex_search(verify.err, std::regex(std::string("\n") + c.compared + "\n"))) << verify.err;
+    EXPECT_TRUE(std::regex_search(verify.err, std::regex(std::string("\n") + c.verified + "\n$"))) << verify.err;
   }
 }
 
