@@ -310,5 +310,59 @@ TEST_F(TExactCopyTest, ExactNumbersArriveInFloatingPointAsTheirNearestValue) {
   EXPECT_EQ(comparison.differences[0].column, "B");
 }
 
+// Where one value is why the destination refuses a row, the error names its column after
+// the server's own message: a text too long, a number out of range, a text that is no
+// number. Names are exact: "codigo", CODIGO and "Codigo" are three columns.
+TEST_F(TExactCopyTest, AValueTheDestinationRefusesIsNamedByItsColumn) {
+  const std::string columns = "(\"codigo\" varchar(30), CODIGO integer not null primary key, \"Codigo\" varchar(10),"
+                              " N integer)";
+  CreateDatabase("Distribuidora", "create table T " + columns + ";\n"
+                                  "insert into T values ('uno', 1, '1', 1);\n"
+                                  "insert into T values ('dos', 2, '2', 2);\ncommit;\n");
+  const struct {
+    std::string destination, change, message, column;
+  } cases[] = {
+      {"(\"codigo\" varchar(5), CODIGO integer not null primary key, \"Codigo\" varchar(10), N integer)",
+       "update T set \"codigo\" = 'veintitres caracteres!!' where CODIGO = 2", "string right truncation", "codigo"},
+      {"(\"codigo\" varchar(30), CODIGO integer not null primary key, \"Codigo\" varchar(10), N smallint)",
+       "update T set N = 100000 where CODIGO = 2", "numeric value is out of range", "N"},
+      {"(\"codigo\" varchar(30), CODIGO integer not null primary key, \"Codigo\" integer, N integer)",
+       "update T set \"Codigo\" = 'doce' where CODIGO = 2", "conversion error from string \"doce\"", "Codigo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    RunSql("Distribuidora", c.change + "; commit;");
+    CreateDatabase("Distribuir", "create table T " + c.destination + ";");
+    const std::string error = CopyError("T");
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("\r\nTable T, row with CODIGO = '2', column " + c.column)) << error;
+    RunSql("Distribuidora", "update T set \"codigo\" = 'dos', \"Codigo\" = '2', N = 2 where CODIGO = 2; commit;");
+    RunCommand("rm -f " + Folder() + "/Distribuir.fdb");
+  }
+}
+
+// A row whose values together pass the server's limit on a statement copies: two pictures
+// of 6 MB and a note of 9 MB in one row.
+TEST_F(TExactCopyTest, ARowLargerThanAStatementCopies) {
+  const std::string schema = "create table T (ID integer not null primary key, A blob sub_type binary not null,"
+                             " B blob sub_type binary, NOTA blob sub_type text character set UTF8, N integer);\n";
+  const auto blob = [](const char* type, int bytes, const std::string& pattern) {
+    return "rpad(cast('' as blob sub_type " + std::string(type) + "), " + std::to_string(bytes) + ", " + pattern + ")";
+  };
+  CreateDatabase("Distribuidora", schema, 3, "UTF8");
+  CreateDatabase("Distribuir", schema, 3, "UTF8");
+  for (const char* file : {"/Distribuidora.fdb", "/Distribuir.fdb"}) RunCommand("gfix -write async " + Folder() + file);
+  RunSql("Distribuidora", "insert into T values (1, " + blob("binary", 6 << 20, "x'00FF27'") + ", " +
+                              blob("binary", 6 << 20, "x'0D0A5C'") + ", " +
+                              blob("text", 9 << 20, "_utf8 x'" + std::string(62, '4') + "0DC3B1'") + ", 1);\n"
+                              "insert into T values (2, x'01', null, 'corta', 2);\ncommit;\n");
+  EXPECT_EQ(CopyError("T"), "");
+  const std::string digest =
+      "select ID, octet_length(A), hash(A), octet_length(B), hash(B), octet_length(NOTA), hash(NOTA), N from T"
+      " order by ID";
+  EXPECT_EQ(Rows("Distribuir", digest), Rows("Distribuidora", digest));
+  EXPECT_EQ(Rows("Distribuir", "select ID from T").size(), 2u);
+}
+
 }  // namespace
 }  // namespace pasaje::test
