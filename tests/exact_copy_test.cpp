@@ -364,5 +364,72 @@ TEST_F(TExactCopyTest, ARowLargerThanAStatementCopies) {
   EXPECT_EQ(Rows("Distribuir", "select ID from T").size(), 2u);
 }
 
+// Every set and collation a Spanish-speaking shop meets copies, as keys and as values, into
+// a destination of the same set and collation and into one of UTF8: the column's set is
+// its set whatever its collation.
+TEST_F(TExactCopyTest, EverySetAndCollationCopiesAsKeysAndValues) {
+  struct TCase {
+    std::string set, collation;
+    std::vector<std::string> texts;  // UTF-8, each a character string of the set
+  };
+  const std::string spanish[] = {"\xc3\x91" "and\xc3\xba", "Nube", "jos\xc3\xa9", "Ni\xc3\xb1o"};
+  const std::vector<TCase> cases = {
+      {"UTF8", "UNICODE", {spanish[0], spanish[1], "\xf0\x9f\x98\x80"}},
+      {"UTF8", "UNICODE_CI", {spanish[0], spanish[1], spanish[2]}},
+      {"UTF8", "UNICODE_CI_AI", {spanish[0], spanish[1], spanish[2]}},
+      {"WIN1252", "PXW_SPAN", {spanish[0], spanish[1], spanish[3], "\xe2\x82\xac"}},
+      {"WIN1252", "WIN_PTBR", {spanish[0], spanish[1], "a\xc3\xa7\xc3\xa3o"}},
+      {"ISO8859_1", "ES_ES", {spanish[0], spanish[1], spanish[3]}},
+      {"ISO8859_1", "PT_BR", {spanish[0], spanish[1], "a\xc3\xa7\xc3\xa3o"}},
+      {"WIN1251", "WIN1251", {"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "Nube"}},
+      {"WIN1250", "PXW_PLK", {"\xc5\x81\xc3\xb3" "d\xc5\xba", "Nube"}},
+      {"KOI8R", "KOI8R_RU", {"\xd0\x9c\xd0\xb8\xd1\x80", "Nube"}},
+      {"GBK", "GBK_UNICODE", {"\xe6\xb1\x89\xe5\xad\x97", "Nube"}},
+      {"SJIS_0208", "SJIS_0208", {"\xe6\x97\xa5\xe6\x9c\xac", "Nube"}},
+      {"NONE", "NONE", {"abc", "Nube"}},
+      {"OCTETS", "OCTETS", {"abc", "Nube"}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool intoUtf8 : {false, true}) {
+      SCOPED_TRACE(c.set + " collate " + c.collation + (intoUtf8 ? " into UTF8" : ""));
+      End();
+      Begin();
+      const auto table = [](const std::string& set, const std::string& collation) {
+        return "create table T (K varchar(20) character set " + set + " not null primary key collate " + collation +
+               ", V varchar(40) character set " + set + " collate " + collation + ", B blob sub_type text character set " +
+               set + ", C char(12) character set " + set + " collate " + collation + ");\n";
+      };
+      std::string rows;
+      for (size_t t = 0; t < c.texts.size(); ++t) {
+        const std::string text = "_utf8 x'" + Hex(c.texts[t]) + "'";
+        rows += "insert into T values (" + text + ", " + text + ", " + text + ", " + text + ");\n";
+      }
+      CreateDatabase("Distribuidora", table(c.set, c.collation) + rows + "commit;\n", 3, "UTF8");
+      CreateDatabase("Distribuir", intoUtf8 ? table("UTF8", "UTF8") : table(c.set, c.collation), 3, "UTF8");
+      ASSERT_EQ(CopyError("T"), "");
+      // Byte for byte in the same set; the same characters in UTF8.
+      const std::string as = intoUtf8 ? "UTF8" : "OCTETS";
+      const std::string read = "select cast(K as varchar(80) character set " + as + "), cast(V as varchar(160) character set " +
+                               as + "), cast(B as blob sub_type text character set " + as +
+                               "), cast(C as varchar(48) character set " + as + ") from T order by 1";
+      const std::string readBack = "select cast(K as varchar(80) character set OCTETS), cast(V as varchar(160) character set"
+                                   " OCTETS), cast(B as blob sub_type binary), cast(C as varchar(48) character set OCTETS)"
+                                   " from T order by 1";
+      const auto source = Rows("Distribuidora", read);
+      ASSERT_EQ(source.size(), c.texts.size());
+      auto copied = Rows("Distribuir", readBack);
+      if (intoUtf8) {
+        // A CHAR of another set is padded to its length in characters here too.
+        for (auto& row : copied) row[3].second.erase(row[3].second.find_last_not_of(' ') + 1);
+        auto expected = source;
+        for (auto& row : expected) row[3].second.erase(row[3].second.find_last_not_of(' ') + 1);
+        EXPECT_EQ(FirstDifference(expected, copied), "");
+      } else {
+        EXPECT_EQ(FirstDifference(source, copied), "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pasaje::test
