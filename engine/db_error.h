@@ -38,6 +38,10 @@ class EDatabaseError : public std::runtime_error {
 // (isc_malformed_string), so that callers need no client header.
 constexpr long kTransliterationFailed = 335544565;
 constexpr long kMalformedString = 335544849;
+// A value too long or out of range for its column (isc_arith_except), and a text that
+// is no value of the column's type (isc_convert_error).
+constexpr long kArithmeticException = 335544321;
+constexpr long kConversionError = 335544334;
 
 inline bool EDatabaseError::HasCode(long code) const {
   for (long own : codes_)
