@@ -154,6 +154,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>The value %1 is beyond the range of %2, the destination column&apos;s type.</source>
         <translation>El valor %1 está fuera del rango de %2, el tipo de la columna de destino.</translation>
     </message>
+    <message>
+        <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, which needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 bytes, que necesita una sentencia de %4 bytes, más que los %5 bytes que acepta el servidor.</translation>
+    </message>
 </context>
 <context>
     <name>Database</name>
