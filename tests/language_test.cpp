@@ -82,10 +82,10 @@ TEST_F(TLanguageTest, RunLinesInSpanishWithTheServersMessageAsItCame) {
     const char* compared;  // --verify's line of the table not copied, and its last line
     const char* verified;
   } cases[] = {
-      {"C", "Articulos: \\d+ rows in \\d+\\.\\d s", "Table Cuentas, row with CODIGO = '1'",
+      {"C", "Articulos: \\d+ rows in \\d+\\.\\d s", "Table Cuentas, row with CODIGO = '1', column RAZON_SOCIAL.",
        "Stopped by an error: 5 of 11 tables copied (", "Cuentas: 0 rows equal, \\d+ rows missing in the destination",
        "Not equal: \\d+ source rows in \\d+\\.\\d s; differences in Cuentas, .*"},
-      {"es_AR.UTF-8", "Articulos: \\d+ registros en \\d+,\\d s", "Tabla Cuentas, fila con CODIGO = '1'",
+      {"es_AR.UTF-8", "Articulos: \\d+ registros en \\d+,\\d s", "Tabla Cuentas, fila con CODIGO = '1', columna RAZON_SOCIAL.",
        "Detenida por un error: 5 de 11 tablas copiadas (",
        "Cuentas: 0 registros iguales, \\d+ registros que faltan en el destino",
        "No iguales: \\d+ registros de origen en \\d+,\\d s; diferencias en Cuentas, .*"},
@@ -117,12 +117,12 @@ TEST_F(TLanguageTest, ErrorBoxAndItsButtonInSpanish) {
     const char* end;
     const char* button;
   } cases[] = {
-      {"C", "\r\nTable Cuentas, row with CODIGO = '1'\r\n\r\n",
+      {"C", "\r\nTable Cuentas, row with CODIGO = '1', column RAZON_SOCIAL.\r\n\r\n",
        "Copied and committed: Nivel1, Nivel2, Nivel3, Nivel4, Articulos.\r\n"
        "Not copied: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes.\r\n"
        "Start the program again to copy them.",
        "OK"},
-      {"es_AR.UTF-8", "\r\nTabla Cuentas, fila con CODIGO = '1'\r\n\r\n",
+      {"es_AR.UTF-8", "\r\nTabla Cuentas, fila con CODIGO = '1', columna RAZON_SOCIAL.\r\n\r\n",
        "Copiadas y confirmadas: Nivel1, Nivel2, Nivel3, Nivel4, Articulos.\r\n"
        "Sin copiar: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes.\r\n"
        "Inicie el programa de nuevo para copiarlas.",

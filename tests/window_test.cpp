@@ -203,7 +203,7 @@ class TWindowTest : public QObject {
     QVERIFY2(answerer.texts[0].contains(QStringLiteral("truncation")), qPrintable(answerer.texts[0]));
     // The server's message, the row, then what the run did and did not copy.
     QVERIFY2(answerer.texts[0].endsWith(QStringLiteral(
-                 "\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3'\r\n\r\n"
+                 "\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3', column NOMBRE.\r\n\r\n"
                  "Copied and committed: Nivel1.\r\n"
                  "Not copied: Nivel2, Nivel3, Nivel4, Articulos, Cuentas, Direcciones, Comunicaciones, Vendedores, "
                  "Listas, Coeficientes.\r\n"
