@@ -18,6 +18,7 @@
 #include <iterator>
 #include <vector>
 
+#include "UModulo.h"
 #include "UPasaje.h"
 #include "db_call_record.h"
 #include "db_connection.h"
@@ -221,6 +222,28 @@ TEST_F(TServerSettingRefusalTest, ValueOutsideTheSyntaxShowsABoxNamingTheSetting
     std::filesystem::remove(file);
   }
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// Through a server too, a row whose values together pass the limit on a statement copies:
+// two pictures of 6 MB and a note of 9 MB.
+TEST_F(TRemoteServerTest, ARowLargerThanAStatementCopiesThroughTheServer) {
+  const std::string table =
+      "create table GRANDE (ID integer not null primary key, A blob sub_type binary not null,"
+      " B blob sub_type binary, NOTA blob sub_type text);\ncommit;\n";
+  Isql("connect '" + Remote("Distribuidora") + "' user SYSDBA;\n" + table +
+       "insert into GRANDE values (1, rpad(cast('' as blob sub_type binary), 6291456, x'00FF27'),"
+       " rpad(cast('' as blob sub_type binary), 6291456, x'0D0A5C'),"
+       " rpad(cast('' as blob sub_type text), 9437184, 'Nota larga ')); commit;\n");
+  Isql("connect '" + Remote("Distribuir") + "' user SYSDBA;\n" + table);
+  TModulo modulo(RemoteSettings());
+  modulo.DataModuleCreate();
+  modulo.PasarTabla("GRANDE");
+  modulo.DataModuleDestroy();
+  const std::string digest =
+      "select ID, octet_length(A), hash(A), octet_length(B), hash(B), octet_length(NOTA), hash(NOTA) from GRANDE";
+  const auto source = QueryRows(RemoteSettings().origen, "Distribuidora", digest);
+  ASSERT_EQ(source.size(), 1u);
+  EXPECT_EQ(QueryRows(RemoteSettings().destino, "Distribuir", digest), source);
 }
 
 }  // namespace

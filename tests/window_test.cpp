@@ -168,7 +168,7 @@ class TWindowTest : public QObject {
     QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
     QCOMPARE(answerer.texts.size(), 1);
     QVERIFY2(answerer.texts[0].contains(QStringLiteral("truncation")), qPrintable(answerer.texts[0]));
-    QVERIFY2(answerer.texts[0].endsWith(QStringLiteral("\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3'")),
+    QVERIFY2(answerer.texts[0].endsWith(QStringLiteral("\r\nTable Nivel2, row with NIVEL1 = '1' and CODIGO = '3', column NOMBRE.")),
              qPrintable(answerer.texts[0]));
     QVERIFY(!window_->Ejecutar->isEnabled());
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel2"));
