@@ -12,6 +12,7 @@
 #include "catalogue.h"
 #include "column_name.h"
 #include "db_error.h"
+#include "held_row.h"
 #include "source_select.h"
 #include "statement_blocks.h"
 #include "value_text.h"
@@ -114,6 +115,8 @@ std::vector<std::string_view> ValueLiterals(std::string_view values) {
 TModulo::TModulo(const TSettings& settings) {
   Origen.SetCredentials(settings.origen);
   Destino.SetCredentials(settings.destino);
+  lockTimeout_ = settings.destino.lockTimeout.value_or(0);
+  tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
 }
 
 void TModulo::DataModuleCreate() {
@@ -436,7 +439,9 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     const std::string name =
         passed ? RowName(tabla, passed->key, passed->fila, false, column)
                : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen), fila, reading, column);
-    throw EDatabaseError(std::string(error.what()) + "\r\n" + name, error.Codes());
+    const std::string held = reading ? std::string() : HeldRowNote(error, Destino, lockTimeout_);
+    throw EDatabaseError(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
+                         error.Codes());
   }
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();

@@ -38,6 +38,20 @@ class EDatabaseError : public std::runtime_error {
 // (isc_malformed_string), so that callers need no client header.
 constexpr long kTransliterationFailed = 335544565;
 constexpr long kMalformedString = 335544849;
+// A network request that failed (isc_network_error), and a server that let the client
+// in but refused or never answered its connection (isc_connect_reject).
+constexpr long kNetworkError = 335544721;
+constexpr long kConnectRejected = 335544421;
+// A row another transaction holds: a write that does not wait (isc_deadlock with
+// isc_update_conflict, or isc_lock_conflict), or one that waited in vain
+// (isc_lock_timeout); and a key that another transaction's row already has
+// (isc_unique_key_violation, isc_no_dup).
+constexpr long kDeadlock = 335544336;
+constexpr long kLockConflict = 335544345;
+constexpr long kUpdateConflict = 335544451;
+constexpr long kLockTimeout = 335544510;
+constexpr long kUniqueKeyViolation = 335544665;
+constexpr long kNoDuplicate = 335544349;
 
 inline bool EDatabaseError::HasCode(long code) const {
   for (long own : codes_)
