@@ -24,7 +24,16 @@ TStatementBlocks::TStatementBlocks(TStatement& statement, std::size_t rowsPerBlo
 
 void TStatementBlocks::ExecuteAlone(std::string_view sql) {
   statement_.SetSQL(sql);
-  statement_.ExecQuery();
+  try {
+    statement_.ExecQuery();
+  } catch (const EDatabaseError& error) {
+    // "update or insert" found no row with the key, then waited for another transaction
+    // that was inserting one (another copy of the same table) and that has committed it:
+    // the insert fails on the key, and the same statement now updates that row. A key
+    // that is really taken (by another unique column) fails again, and is reported.
+    if (!error.HasCode(kUniqueKeyViolation)) throw;
+    statement_.ExecQuery();
+  }
 }
 
 void TStatementBlocks::Add(std::string_view sql, TRow row) {

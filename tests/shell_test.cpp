@@ -248,6 +248,7 @@ TEST_F(TServerLoginTest, RefusedLoginShowsTheServersMessageAndNoPassword) {
   EXPECT_TRUE(refused.windowShown);
 }
 
+// The box says what cannot be loaded, in words: no name of the program's insides.
 TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
   // Its own process: the client library is loaded once per process.
   EXPECT_EXIT(
@@ -256,11 +257,13 @@ TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
         const TProgramRun run = RunProgram();
         const bool ok = run.exitCode == 1 && run.boxes.size() == 1 && run.boxes[0].caption == "Application Error" &&
                         run.boxes[0].stopIcon && !run.windowShown &&
-                        run.boxes[0].text.find("/nonexistent/libfbclient.so.2") != std::string::npos;
+                        run.boxes[0].text.starts_with("Cannot load the Firebird client library "
+                                                      "/nonexistent/libfbclient.so.2: ") &&
+                        run.boxes[0].text.find("Error:") == std::string::npos;
         std::fprintf(stderr, "%s\n", run.boxes.empty() ? "no box" : run.boxes[0].text.c_str());
         std::exit(ok ? run.exitCode : 99);
       },
-      ::testing::ExitedWithCode(1), "EClientLibraryError");
+      ::testing::ExitedWithCode(1), "\nCannot load the Firebird client library");
 }
 
 }  // namespace

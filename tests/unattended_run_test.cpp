@@ -31,6 +31,29 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
   return parts;
 }
 
+// A log line's date and time: ISO 8601, local time with its offset.
+const std::regex kStamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ");
+
+// The lines of a log without their dates, each of which must be there, and without the
+// priority `priority` ("<3>") when given, which every line must then carry.
+std::string Undated(const std::string& log, const std::string& priorities = {}) {
+  std::string text;
+  std::vector<std::string> lines = Split(log, "\n");
+  if (lines.back().empty()) lines.pop_back();
+  for (std::string line : lines) {
+    if (!priorities.empty()) {
+      const bool prioritised = line.size() > 3 && line[0] == '<' && line[2] == '>' &&
+                               priorities.find(line[1]) != std::string::npos;
+      EXPECT_TRUE(prioritised) << line;
+      if (prioritised) line.erase(0, 3);
+    }
+    std::smatch stamp;
+    EXPECT_TRUE(std::regex_search(line, stamp, kStamp)) << line;
+    text += line.substr(stamp.length()) + "\n";
+  }
+  return text;
+}
+
 class TUnattendedRunTest : public TProgramTest {
  protected:
   // The demo source: generated rows and the hand-made awkward ones.
@@ -92,6 +115,8 @@ TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerm
   EXPECT_EQ(lines.back(), "");
 }
 
+// In a log every line has its date and time, and every line of an error its "pasaje: ";
+// in the journal, every line its priority too: errors at err (3), progress at info (6).
 TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessage) {
   const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");
   const std::string cuentas = schema.substr(schema.find("create table CUENTAS"));
@@ -99,21 +124,52 @@ TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessag
   RunCommand(SourceDir() + "/scripts/generate-demo-data " + Folder() + "/Distribuidora.fdb 40");
   CreateDatabase("Distribuir", std::string(schema).erase(schema.find(cuentas), cuentas.find(");") + 2));
 
-  const TChildRun run = RunPasajeProcess({"--run"});
-  EXPECT_EQ(run.exitCode, 1);
-  const std::vector<std::string> lines = Split(run.err, "\n");
-  ASSERT_GE(lines.size(), 8u) << run.err;
-  for (size_t i = 0; i < 5; ++i)
-    EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string(kTablas[i]) + ": \\d+ rows in \\d+\\.\\d s")))
-        << lines[i];
-  EXPECT_NE(run.err.find("pasaje: Cuentas: Dynamic SQL Error\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Table unknown\nCUENTAS\n"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find('\r'), std::string::npos);
-  EXPECT_TRUE(run.err.ends_with(
-      " s); not copied: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes\n"))
-      << run.err;
-  EXPECT_NE(run.err.find("\nStopped by an error: 5 of 11 tables copied ("), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "");
+  const struct {
+    const char* what;
+    std::function<TChildRun()> run;
+    std::string priorities;  // of the table lines, then of the error's
+  } cases[] = {
+      {"in a log", [] { return RunPasajeProcess({"--run"}); }, ""},
+      {"in the journal", [] { return RunPasajeUnderJournal({"--run"}); }, "63"},
+      {"in a log of a program that the journal started",
+       [] {
+         setenv("JOURNAL_STREAM", "8:12345", 1);
+         TChildRun run = RunPasajeProcess({"--run"});
+         unsetenv("JOURNAL_STREAM");
+         return run;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TChildRun run = c.run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    EXPECT_EQ(run.out, "");
+    std::string err;
+    if (c.priorities.empty()) {
+      err = Undated(run.err);
+    } else {
+      // The table lines at info, the error and the summary at err.
+      const size_t error = run.err.find(" pasaje: ");
+      ASSERT_NE(error, std::string::npos) << run.err;
+      const size_t split = run.err.rfind('\n', error) + 1;
+      err = Undated(run.err.substr(0, split), "6") + Undated(run.err.substr(split), "3");
+    }
+    const std::vector<std::string> lines = Split(err, "\n");
+    ASSERT_GE(lines.size(), 8u) << err;
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string(kTablas[i]) + ": \\d+ rows in \\d+\\.\\d s")))
+          << lines[i];
+    EXPECT_NE(err.find("\npasaje: Cuentas: Dynamic SQL Error\npasaje: SQL error code = -204\npasaje: Table unknown\n"
+                       "pasaje: CUENTAS\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(
+        err.ends_with(" s); not copied: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes\n"))
+        << err;
+    EXPECT_NE(err.find("\nStopped by an error: 5 of 11 tables copied ("), std::string::npos) << err;
+  }
 
   TRawReader reader(EmbeddedSettings());
   for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"}) ExpectCopied(reader, table);
@@ -144,11 +200,12 @@ TEST_F(TUnattendedRunTest, KeyValuesInTheServersMessageShowInTheirOwnLetters) {
     CreateDatabase("Distribuir", table + ", constraint UQ_NOMBRE unique (NOMBRE));\n");
     const TChildRun run = RunPasajeProcess({"--run"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
-        << run.err;
-    EXPECT_NE(run.err.find(std::string("\nProblematic key value is (\"NOMBRE\" = '") + c.shown + "')\n"),
+    const std::string err = Undated(run.err);
+    EXPECT_TRUE(err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
+        << err;
+    EXPECT_NE(err.find(std::string("\npasaje: Problematic key value is (\"NOMBRE\" = '") + c.shown + "')\n"),
               std::string::npos)
-        << run.err;
+        << err;
   }
 }
 
@@ -205,7 +262,7 @@ TEST_F(TUnattendedRunTest, TableThatFailsAfterATermIsReportedAndLeftAsItWas) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("pasaje: Nivel3: Operation violates CHECK constraint NO_ULTIMO"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("\r\nTable Nivel3, row with NIVEL1 = '2005' and NIVEL2 = '1' and CODIGO = '90'\r\n"),
+  EXPECT_NE(run.err.find("\r\npasaje: Table Nivel3, row with NIVEL1 = '2005' and NIVEL2 = '1' and CODIGO = '90'\r\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("\nStopped by an error: 2 of 11 tables copied ("), std::string::npos) << run.err;
@@ -275,7 +332,9 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
     const TChildRun run = RunPasajeProcess(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
-    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    // A run's lines have their dates (the usage errors are no run's).
+    const std::string err = std::regex_search(run.err, kStamp) ? Undated(run.err) : run.err;
+    EXPECT_TRUE(err.starts_with(c.err)) << run.err;
     if (c.out.empty()) {
       EXPECT_EQ(run.out, "");
     }
