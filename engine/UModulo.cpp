@@ -394,7 +394,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     columnList += ")";
     // A row's arrays are written into it once its statement has run: such a table goes
     // a row at a time.
-    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writable);
+    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writable, std::chrono::seconds(lockTimeout_));
 
     head = "update or insert into " + tabla + columnList + " values (";
     while (!qOrigen.Eof()) {

@@ -12,7 +12,8 @@
 namespace pasaje {
 namespace {
 
-// An active read-write transaction of another attachment.
+// A read-write transaction of another attachment, not yet ended (whether or not it
+// runs a statement right now).
 struct THolder {
   std::string transaction, user, address, process, pid;
 };
@@ -25,7 +26,7 @@ std::vector<THolder> OtherWriters(TConnection& destino) {
       " cast(a.mon$remote_address as varchar(255)), cast(a.mon$remote_process as varchar(255)),"
       " cast(a.mon$remote_pid as varchar(20))"
       " from mon$transactions t join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id"
-      " where t.mon$attachment_id <> current_connection and t.mon$state = 1 and t.mon$read_only = 0");
+      " where t.mon$attachment_id <> current_connection and t.mon$read_only = 0");
   std::vector<THolder> holders;
   const auto text = [&](size_t column) {
     const TField& field = query.Fields().at(column);
@@ -75,14 +76,14 @@ std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int l
   const bool duplicate = error.HasCode(kUniqueKeyViolation) || error.HasCode(kNoDuplicate);
   if (!held && !duplicate) return {};
   const std::string waited =
-      error.HasCode(kLockTimeout) && lockTimeout > 0 ? "; the copy waited " + std::to_string(lockTimeout) + " s for it"
-                                                     : std::string();
+      held && lockTimeout > 0 ? "; the copy waited " + std::to_string(lockTimeout) + " s for it" : std::string();
   const std::string heldByAnother =
       "Another transaction holds this row in the destination: it has changed the row and not committed yet";
   try {
     const std::vector<THolder> writers = OtherWriters(destino);
     const std::string number = ConcurrentTransaction(error.what());
     const std::string program = ProgramName();
+
     const THolder* holder = nullptr;
     const THolder* copy = nullptr;
     for (const THolder& writer : writers) {

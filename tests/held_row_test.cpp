@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -94,21 +95,21 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
       continue;
     }
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    // Waited about the lock timeout (twice at most: for the block, then for the row alone).
+    // Waited for the lock timeout, once.
     EXPECT_GE(took, 2s);
-    EXPECT_LT(took, 60s);
-    EXPECT_NE(run.err.find("pasaje: Nivel2: lock time-out on wait transaction"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("\npasaje: Another transaction holds this row in the destination: it has changed the row "
-                           "and not committed yet (transaction "),
-              std::string::npos)
-        << run.err;
+    EXPECT_LT(took, 30s);
+    const std::string err = std::regex_replace(run.err, std::regex("(^|\n)\\S+ "), "$1");
+    EXPECT_NE(err.find("\npasaje: update conflicts with concurrent update\n"), std::string::npos) << err;
     // Who holds it: this test's own process.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_NE(run.err.find(self + ", process " + std::to_string(getpid()) + ", user SYSDBA); the copy waited 2 s for it\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("\npasaje: Table Nivel2, row with NIVEL1 = "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Stopped by an error: 1 of 11 tables copied"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::regex_search(
+        err, std::regex("\npasaje: Another transaction holds this row in the destination: it has changed the row and "
+                        "not committed yet \\(transaction \\d+: " +
+                        self + ", process " + std::to_string(getpid()) +
+                        ", user SYSDBA\\); the copy waited 2 s for it\n"
+                        "pasaje: Table Nivel2, row with NIVEL1 = '\\d+' and CODIGO = '\\d+'\n")))
+        << err;
+    EXPECT_NE(err.find("\nStopped by an error: 1 of 11 tables copied"), std::string::npos) << err;
   }
 }
 
