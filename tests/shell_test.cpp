@@ -102,6 +102,23 @@ TEST_F(TStartupTest, OnlyDestinationUnreachableShowsOneBoxThenTheWindow) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+// A stop signal while the start-up box is up closes it and ends the program: the
+// window never opens.
+TEST_F(TStartupTest, StopSignalWhileTheStartupBoxIsUpEndsTheProgram) {
+  CreateDatabase("Distribuidora");
+  LeaveBoxesUp([] { ::kill(::getpid(), SIGTERM); });
+  const auto callsBefore = static_cast<long>(RecordedCalls().size());
+  const TProgramRun run = RunProgram();
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_TRUE(run.boxes[0].text.starts_with("Cannot open the destination database Distribuir:\r\n"))
+      << run.boxes[0].text;
+  EXPECT_FALSE(run.windowShown);
+  EXPECT_EQ(run.exitCode, 0);
+  // Shut down as a close does: the source detached.
+  const auto calls = RecordedCalls();
+  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "detach Distribuidora"), calls.end());
+}
+
 TEST_F(TStartupTest, ClosingWhileIdleDetachesDestinationBeforeSource) {
   CreateDatabase("Distribuidora");
   CreateDatabase("Distribuir");
