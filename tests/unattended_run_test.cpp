@@ -272,6 +272,46 @@ TEST_F(TUnattendedRunTest, TableThatFailsAfterATermIsReportedAndLeftAsItWas) {
   for (size_t i = 2; i < std::size(kTablas); ++i) EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
 }
 
+// The cron line of the manual page and the README: the log keeps every run, and the line
+// prints something, which cron mails, only when a run fails.
+TEST_F(TUnattendedRunTest, CronLineMailsOnlyAFailedRun) {
+  const auto cronLine = [](const std::string& text, const std::string& indent) {
+    const size_t at = text.find("\n" + indent + "30 2 * * * ");
+    if (at == std::string::npos) return std::string();
+    const size_t begin = at + 1 + indent.size();
+    return text.substr(begin, text.find('\n', begin) - begin);
+  };
+  const std::string readme = cronLine(ReadFile(SourceDir() + "/README.md"), "    ");
+  std::string manual = cronLine(ReadFile(SourceDir() + "/docs/pasaje.1"), "");
+  manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+  manual = std::regex_replace(manual, std::regex("\\\\\\(ti"), "~");
+  ASSERT_FALSE(readme.empty());
+  EXPECT_EQ(manual, readme);
+
+  CreateDemoDatabases(20);
+  std::string command = readme.substr(std::string("30 2 * * * ").size());
+  command.replace(command.find("/usr/bin/pasaje"), std::string("/usr/bin/pasaje").size(), PasajeProgram());
+  const std::string home = Folder() + "/home";
+  std::filesystem::create_directories(home);
+  const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  // What cron would mail: everything the command writes.
+  const auto cron = [&] { return RunCommand("/bin/sh -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "' 2>&1"); };
+
+  unsetenv("PASAJE_DESTINO_PASSWORD");
+  const std::string failed = cron();
+  EXPECT_EQ(failed, "pasaje --run --verify failed (exit code 2), see ~/pasaje.log\n");
+  setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
+  const std::string copied = cron();
+  EXPECT_EQ(copied, "");
+  setenv("HOME", saved.c_str(), 1);
+
+  const std::string log = Undated(ReadFile(home + "/pasaje.log"));
+  EXPECT_TRUE(log.starts_with("pasaje: No password is set for the destination database")) << log;
+  EXPECT_NE(log.find("\nAll 11 tables copied: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\nAll 11 tables equal: "), std::string::npos) << log;
+}
+
 TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPassword) {
   CreateDemoDatabases();
   const std::string config = Folder() + "/config";

@@ -85,6 +85,8 @@ TChildRun RunWithPipes(const std::vector<std::string>& arguments,
 
 }  // namespace
 
+std::string PasajeProgram() { return PASAJE_PROGRAM; }
+
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
                            const std::function<void(pid_t, const std::string&)>& onErrorLine) {
   return RunWithPipes(arguments, onErrorLine, false);

@@ -15,6 +15,9 @@ struct TChildRun {
   std::string err;
 };
 
+// The built program's path.
+std::string PasajeProgram();
+
 // Runs the built program with `arguments` in this process's environment.
 // `onErrorLine` sees each line of its standard error as it arrives, with the
 // child's pid (to signal it at a given point of its run).
