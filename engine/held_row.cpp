@@ -59,6 +59,11 @@ std::string ProgramName() {
   return length > 0 ? std::string(BaseName(std::string_view(path, static_cast<size_t>(length)))) : std::string();
 }
 
+// Another process of this program; not an attachment of this one.
+bool IsCopy(const THolder& writer, const std::string& program) {
+  return !program.empty() && BaseName(writer.process) == program && writer.pid != std::to_string(getpid());
+}
+
 std::string Describe(const THolder& holder) {
   std::string text;
   if (!holder.process.empty()) text += holder.process;
@@ -88,10 +93,10 @@ std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int l
     const THolder* copy = nullptr;
     for (const THolder& writer : writers) {
       if (!number.empty() && writer.transaction == number) holder = &writer;
-      if (!copy && !program.empty() && BaseName(writer.process) == program) copy = &writer;
+      if (!copy && IsCopy(writer, program)) copy = &writer;
     }
     // The server named the holder: that one it is, a copy or not.
-    if (holder) copy = BaseName(holder->process) == program ? holder : nullptr;
+    if (holder) copy = IsCopy(*holder, program) ? holder : nullptr;
     if (copy)
       return "Another copy of the same tables is running (" + Describe(*copy) + ") and " +
              (held ? "holds this row" : "has written this row") +

@@ -10,8 +10,9 @@ namespace {
 
 constexpr std::string_view kBlockHead = "EXECUTE BLOCK AS BEGIN\r\n";
 constexpr std::string_view kBlockTail = "END";
-// A wait for a held row that lasted this much less than the lock timeout reached it all the same.
-constexpr auto kLockTimeoutSlack = std::chrono::milliseconds(500);
+// The server counts a lock timeout in whole seconds from a tick of its own: a wait that
+// lasted up to a second less than the lock timeout may have reached it.
+constexpr auto kLockTimeoutSlack = std::chrono::seconds(1);
 
 bool IsHeld(const EDatabaseError& error) {
   return error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kUpdateConflict) ||

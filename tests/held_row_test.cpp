@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "UModulo.h"
 #include "db_connection.h"
 #include "db_statement.h"
 #include "support/child_process.h"
@@ -95,8 +96,8 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
       continue;
     }
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    // Waited for the lock timeout, once.
-    EXPECT_GE(took, 2s);
+    // Waited for the lock timeout (which the server counts in whole seconds), once.
+    EXPECT_GE(took, 1s);
     EXPECT_LT(took, 30s);
     const std::string err = std::regex_replace(run.err, std::regex("(^|\n)\\S+ "), "$1");
     EXPECT_NE(err.find("\npasaje: update conflicts with concurrent update\n"), std::string::npos) << err;
@@ -113,6 +114,46 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
   }
 }
 
+// The window's copy does not wait for a held row unless the lock timeout is set: the
+// operator is there to read who holds it.
+TEST_F(THeldRowTest, WindowWaitsOnlyWhenTheLockTimeoutIsSet) {
+  CreateDemoDatabases(20);
+  ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
+  const struct {
+    std::optional<int> lockTimeout;
+    std::chrono::seconds least, most;
+    const char* waited;
+  } cases[] = {{std::nullopt, 0s, 2s, "not committed yet ("}, {3, 2s, 30s, "; the copy waited 3 s for it\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lockTimeout.value_or(0));
+    TSettings settings = EmbeddedSettings();
+    settings.destino.lockTimeout = c.lockTimeout;
+    TModulo modulo(settings);
+    modulo.DataModuleCreate();
+    modulo.ContarRegistros("Nivel1");
+    modulo.PasarTabla("Nivel1");
+    THolder holder;
+    modulo.ContarRegistros("Nivel2");
+    const auto started = TClock::now();
+    std::string error;
+    try {
+      modulo.PasarTabla("Nivel2");
+    } catch (const EDatabaseError& failure) {
+      error = failure.what();
+    }
+    const auto took = TClock::now() - started;
+    EXPECT_GE(took, c.least);
+    EXPECT_LT(took, c.most);
+    EXPECT_NE(error.find("\r\nAnother transaction holds this row in the destination: it has changed the row and "
+                         "not committed yet (transaction "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(c.waited), std::string::npos) << error;
+    modulo.TerminarLectura();
+    modulo.DataModuleDestroy();
+  }
+}
+
 // A third table long enough for a second copy to start while the first is on it.
 const char* const kLongNivel3 =
     "set term ^;\n"
@@ -124,21 +165,39 @@ const char* const kLongNivel3 =
 
 // Two copies of the same tables at once, into a destination that has none of the rows
 // yet: the second finds the first one's rows not yet committed. It waits for them and
-// copies over them, or says that another copy holds them; never a duplicate key alone.
+// copies over them once they are committed, or says that another copy holds them; never
+// a duplicate key alone.
 TEST_F(THeldRowTest, SecondCopyAtOnceWaitsForTheFirstOrSaysItIsRunning) {
   CreateDemoDatabases(100);
   RunSql("Distribuidora", kLongNivel3);
+  // The first copy stops at the last row of Nivel3, which this transaction has inserted
+  // and not committed, with the table's other rows written and not committed either,
+  // until this transaction ends; the second starts meanwhile.
+  TConnection connection("Distribuir");
+  connection.SetCredentials(Embedded());
+  connection.Open();
+  TTransaction transaction(connection, kReadCommittedNoWait);
+  TStatement last(connection, transaction);
+  transaction.StartTransaction();
+  last.SetSQL("insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (2003, 10, 100, 'Retenida')");
+  last.ExecQuery();
   std::future<TChildRun> second;
+  std::future<void> release;
   const TChildRun first = RunPasajeProcess({"--run"}, [&](pid_t, const std::string& line) {
-    if (!second.valid() && line.find("Nivel2: ") != std::string::npos)
-      second = std::async(std::launch::async, [] { return RunPasajeProcess({"--run"}); });
+    if (second.valid() || line.find("Nivel2: ") == std::string::npos) return;
+    second = std::async(std::launch::async, [] { return RunPasajeProcess({"--run"}); });
+    release = std::async(std::launch::async, [&transaction] {
+      std::this_thread::sleep_for(5s);
+      transaction.Rollback();
+    });
   });
   ASSERT_TRUE(second.valid()) << first.err;
+  release.get();
   const TChildRun other = second.get();
   EXPECT_EQ(first.exitCode, 0) << first.err;
   if (other.exitCode != 0) {
     EXPECT_EQ(other.exitCode, 1) << other.err;
-    EXPECT_NE(other.err.find("\npasaje: Another copy of the same tables is running ("), std::string::npos)
+    EXPECT_NE(other.err.find(" pasaje: Another copy of the same tables is running ("), std::string::npos)
         << other.err;
   }
   ExpectAllCopied();
