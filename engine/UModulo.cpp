@@ -65,9 +65,12 @@ std::string RowName(const std::string& tabla, const std::string& key, int64_t fi
   return text;
 }
 
-// Text without a character set of its own (NONE, OCTETS, binary blobs) has always
-// been taken as the workstation's Windows-1252: it keeps that meaning.
-const TCharset kWithoutCharset{"WIN1252", 1};
+// The server's numbers of the character sets the copy treats apart.
+constexpr unsigned kOctets = 1;
+constexpr unsigned kUnicodeFss = 3;
+constexpr unsigned kUtf8 = 4;
+// How many source keys one probe of the destination looks up.
+constexpr size_t kMergeProbes = 32;
 
 bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
 
@@ -77,6 +80,34 @@ int16_t SmallInt(const TField& field) {
   int16_t value = 0;
   std::memcpy(&value, field.value.bytes.data(), sizeof value);
   return value;
+}
+
+// A count or a number the program selected: 64 bits on dialect 3, 32 on dialect 1.
+int64_t Integer(const TField& field) {
+  if (field.value.kind == FieldKind::BigInt) {
+    int64_t value = 0;
+    std::memcpy(&value, field.value.bytes.data(), sizeof value);
+    return value;
+  }
+  int32_t value = 0;
+  std::memcpy(&value, field.value.bytes.data(), sizeof value);
+  return value;
+}
+
+// Whether a source value is an exact number: an integer or a decimal, or the text a
+// Firebird 4 source gives of an INT128 or DECFLOAT. A dialect-1 decimal of five or
+// more decimals reaches the program as a double already.
+bool IsExact(const FieldData& value, const TColumnType* source, int dialect) {
+  switch (value.kind) {
+    case FieldKind::SmallInt:
+    case FieldKind::BigInt: return true;
+    case FieldKind::Integer: return dialect != 1 || value.scale > -5;
+    case FieldKind::Char:
+    case FieldKind::VarChar:
+      return source && (source->type == TColumnType::kInt128 || source->type == TColumnType::kDecFloat16 ||
+                        source->type == TColumnType::kDecFloat34);
+    default: return false;
+  }
 }
 
 // Whether a probe failed as the statement did: its codes begin with the statement's
@@ -155,37 +186,41 @@ int TModulo::ContarRegistros(const std::string& tabla) {
   return static_cast<int>(count);
 }
 
-const TModulo::TCatalogo& TModulo::Catalogo(const std::string& tabla) {
-  if (auto known = catalogo_.find(tabla); known != catalogo_.end()) return known->second;
+TModulo::TCatalogo TModulo::Catalogo(const std::string& tabla) {
   TCatalogo catalogo;
+  const std::string relation = CatalogueName(tabla);
   tCatalogo_.StartTransaction();
   try {
-    if (charsets_.empty()) ReadCharsets();
-    for (std::string& column : ComputedColumns(Origen, tCatalogo_, CatalogueName(tabla)))
-      catalogo.computed.insert(std::move(column));
-    catalogo.primaryKey = PrimaryKeyColumns(Origen, tCatalogo_, CatalogueName(tabla));
-    // The table's stored columns of the types `condition` names, in the table's order.
-    const auto columnsWhere = [&](const std::string& condition) {
-      return ColumnsWhere(Origen, tCatalogo_, CatalogueName(tabla), condition + " and f.rdb$computed_blr is null");
-    };
-    if (Origen.OdsMajor() >= kOdsOfFirebird4) {
-      // Types 28 and 29: time and timestamp with time zone.
-      for (std::string& column : columnsWhere("f.rdb$field_type = 28"))
-        catalogo.zoned.emplace_back(std::move(column), true);
-      for (std::string& column : columnsWhere("f.rdb$field_type = 29"))
-        catalogo.zoned.emplace_back(std::move(column), false);
-    }
-    // Type 261: blobs; sub-types 0 and 1: binary and text.
-    catalogo.blobs = columnsWhere("f.rdb$field_type = 261 and f.rdb$field_sub_type in (0, 1)");
+    ReadCharsets();
+    catalogo.columns = TableColumns(Origen, tCatalogo_, relation);
+    catalogo.primaryKey = PrimaryKeyColumns(Origen, tCatalogo_, relation);
   } catch (...) {
     tCatalogo_.RollbackQuietly();
     throw;
   }
   tCatalogo_.Commit();
-  return catalogo_.emplace(tabla, std::move(catalogo)).first->second;
+  for (const TColumnType& column : catalogo.columns) {
+    if (column.computed)
+      catalogo.computed.insert(column.name);
+    else if (column.Zoned())
+      catalogo.zoned.emplace_back(column.name, column.type == TColumnType::kTimeWithZone);
+    else if (column.type == TColumnType::kBlob && (column.subType == 0 || column.subType == 1))
+      catalogo.blobs.push_back(column.name);
+  }
+  tCatalogoDestino_.StartTransaction();
+  try {
+    catalogo.destino = TableColumns(Destino, tCatalogoDestino_, relation);
+    catalogo.destinoKey = PrimaryKeyColumns(Destino, tCatalogoDestino_, relation);
+  } catch (...) {
+    tCatalogoDestino_.RollbackQuietly();
+    throw;
+  }
+  tCatalogoDestino_.Commit();
+  return catalogo;
 }
 
 void TModulo::ReadCharsets() {
+  charsets_.clear();
   qCatalogo_.SetSQL("select rdb$character_set_id, rdb$character_set_name, rdb$bytes_per_character"
                     " from rdb$character_sets");
   for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
@@ -195,21 +230,77 @@ void TModulo::ReadCharsets() {
   qCatalogo_.Close();
 }
 
-std::vector<const TCharset*> TModulo::TextCharsets(const std::vector<TField>& fields) const {
-  std::vector<const TCharset*> charsets;
-  for (const TField& field : fields) {
-    if (!IsText(field.value.kind)) {
-      charsets.push_back(nullptr);
-    } else if (field.charsetId <= 1) {
-      charsets.push_back(&kWithoutCharset);
-    } else if (auto known = charsets_.find(field.charsetId); known != charsets_.end()) {
-      charsets.push_back(&known->second);
-    } else {
-      throw EDatabaseError("Column " + field.name + " is in character set number " + std::to_string(field.charsetId) +
+std::vector<TColumnLiteral> TModulo::ColumnLiterals(const std::string& tabla, const TCatalogo& catalogo,
+                                                    std::span<const TField> own) const {
+  std::vector<TColumnLiteral> literals(own.size());
+  for (size_t f = 0; f < own.size(); ++f) {
+    const TField& field = own[f];
+    TColumnLiteral& literal = literals[f];
+    literal.column = field.name;
+    if (catalogo.computed.count(field.name) || field.array) continue;
+    const TColumnType* source = FindColumn(catalogo.columns, field.name);
+    const TColumnType* destination = FindColumn(catalogo.destino, field.name);
+    if (source && destination && source->Zoned() && !destination->Zoned()) {
+      EDatabaseError error("Table " + tabla + " cannot be copied: column " + field.name + " holds values of " +
+                           source->Declared() + ", and the destination column is " + destination->Declared() +
+                           ", which would lose their time zone.");
+      error.SetColumn(field.name);
+      throw error;
+    }
+    if (destination && destination->Approximate() && IsExact(field.value, source, qOrigen.Dialect())) {
+      literal.approximate = destination->type == TColumnType::kFloat ? TColumnLiteral::TApproximate::Float
+                                                                     : TColumnLiteral::TApproximate::Double;
+      continue;
+    }
+    if (!IsText(field.value.kind)) continue;
+    const bool intoText = destination && destination->Text();
+    unsigned set = field.charsetId;
+    // UNICODE_FSS holds characters of every plane, which the server's conversion of
+    // that set to another one does not carry: its bytes are UTF-8, and go as such.
+    if (set == kUnicodeFss && intoText && destination->charset != kUnicodeFss && destination->charset > kOctets)
+      set = kUtf8;
+    const auto known = charsets_.find(set);
+    if (known == charsets_.end())
+      throw EDatabaseError("Column " + field.name + " is in character set number " + std::to_string(set) +
                            ", which the source database does not list");
+    literal.charset = &known->second;
+    if (intoText && destination->charset != field.charsetId && destination->charset > kOctets) {
+      literal.definedIn = ByteCharset(field.charsetId);
+      literal.destinationSet = destination->charsetName;
     }
   }
-  return charsets;
+  return literals;
+}
+
+void TModulo::CheckEveryRowKept(const std::string& tabla, const TCatalogo& catalogo, int64_t rows,
+                                const std::vector<TColumnLiteral>& literals) {
+  if (rows == 0 || catalogo.destinoKey.empty()) return;
+  // Every row this transaction wrote has a version of its own.
+  qFilas_.SetSQL("select count(*) from " + tabla + " where rdb$record_version = current_transaction");
+  qFilas_.Open();
+  const int64_t kept = Integer(qFilas_.Fields().at(0));
+  qFilas_.Close();
+  if (kept >= rows) return;
+
+  std::string how;
+  for (const std::string& name : catalogo.destinoKey) {
+    const TColumnType* column = FindColumn(catalogo.destino, name);
+    how += how.empty() ? "" : ", ";
+    how += name;
+    if (column && column->Text() && !column->collationName.empty())
+      how += " in collation " + column->collationName;
+    else if (column)
+      how += " as " + column->Declared();
+  }
+  const std::string prefix = "Table " + tabla + " cannot be copied: its " + std::to_string(rows) +
+                             " source rows are " + std::to_string(kept) +
+                             " rows in the destination, whose primary key compares " + how;
+  const auto pair = MergedRows(tabla, catalogo, literals);
+  EDatabaseError error(pair ? prefix + "; the source rows with " + pair->first + " and with " + pair->second +
+                                  " are one row there."
+                            : prefix + ".");
+  if (catalogo.destinoKey.size() == 1) error.SetColumn(catalogo.destinoKey.front());
+  throw error;
 }
 
 std::string TModulo::FailingColumn(const EDatabaseError& error, const std::string& tabla, std::string_view head,
@@ -294,7 +385,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
   qOrigen.SetSQL({});
   // Looked up before the rows are read on their own thread, which then has the source
   // connection to itself until the reading ends; it ends with the copy, however that ends.
-  const TCatalogo& catalogo = Catalogo(tabla);
+  const TCatalogo catalogo = Catalogo(tabla);
   // Over a network, short blobs come with their rows instead of costing round trips of their own.
   std::vector<std::string> blobs;
   if (blobsWithRows_.value_or(BlobsWithRowsFor(Origen.RoundTrip())))
@@ -313,65 +404,41 @@ void TModulo::PasarTabla(const std::string& tabla) {
 
 void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents) {
   const std::set<std::string>& computed = catalogo.computed;
-  const auto& zoned = catalogo.zoned;
   struct TStopReading {
     TQuery& query;
     ~TStopReading() { query.StopReading(); }
   } stopReading{qOrigen};
 
-  // The reading thread also makes each row's values list, all but its opening " (". The
-  // table's own columns come first; the instants of its zoned times follow them, then
-  // the contents of its blobs.
-  const int dialect = qOrigen.Dialect();
-  const size_t extra = zoned.size() + blobContents;
-  const auto rowText = [this, computed, zoned, extra, dialect, writable = std::vector<bool>(),
-                        charsets = std::vector<const TCharset*>(),
-                        zoneOf = std::vector<std::ptrdiff_t>()](const std::vector<TField>& fields,
-                                                                std::string& text) mutable {
-    const size_t own = fields.size() - extra;
-    if (writable.empty()) {
-      for (size_t f = 0; f < own; ++f) {
-        writable.push_back(!computed.count(fields[f].name) && !fields[f].array);
-        const auto zone = std::find_if(zoned.begin(), zoned.end(),
-                                       [&](const auto& column) { return column.first == fields[f].name; });
-        zoneOf.push_back(zone == zoned.end() ? -1 : zone - zoned.begin());
-      }
-      charsets = TextCharsets(fields);
-    }
-    for (size_t f = 0; f < own; ++f) {
-      if (!writable[f]) continue;
-      if (zoneOf[f] < 0) {
-        FieldData value = fields[f].value;
-        value.charset = charsets[f];
-        AppendLiteral(text, value, dialect);
-      } else {
-        AppendZonedLiteral(text, fields[f].value, fields[own + zoneOf[f]].value, zoned[zoneOf[f]].second);
-      }
-      text += ", ";
-    }
-    if (text.size() >= 2) text.resize(text.size() - 2);
-    text += ");";
-  };
-
   // The row being read or written, counted from 1, for the error that stops at it.
   int64_t fila = 1;
   bool reading = true;
+  const int dialect = qOrigen.Dialect();
   const size_t rowsPerBlock =
       Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
   std::optional<TStatementBlocks> blocks;
   std::string head;                  // of every row statement, up to its values
   std::vector<std::string> columns;  // that it lists
+  std::vector<TColumnLiteral> literals;
   try {
-    qOrigen.OpenReadingAhead(rowText);
-    reading = false;
+    // What the table allows is known before any row is read: a refusal names no row.
+    qOrigen.Describe();
+    // The table's own columns come first; the instants of its zoned times follow them,
+    // then the contents of its blobs.
+    const size_t extra = catalogo.zoned.size() + blobContents;
     const std::span<const TField> own(qOrigen.Fields().data(), qOrigen.Fields().size() - extra);
-
-    size_t writable = 0;
+    literals = ColumnLiterals(tabla, catalogo, own);
+    std::vector<std::ptrdiff_t> zoneOf;
+    std::vector<bool> writable;
+    size_t writableCount = 0;
     std::string columnList = " (";
     std::vector<const TField*> arrays;
     for (const TField& field : own) {
+      const auto zone = std::find_if(catalogo.zoned.begin(), catalogo.zoned.end(),
+                                     [&](const auto& column) { return column.first == field.name; });
+      zoneOf.push_back(zone == catalogo.zoned.end() ? -1 : zone - catalogo.zoned.begin());
+      writable.push_back(!computed.count(field.name) && !field.array);
       if (computed.count(field.name)) continue;
-      ++writable;
+      ++writableCount;
       if (field.array) {
         arrays.push_back(&field);
         continue;
@@ -380,27 +447,42 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       AppendColumnName(columnList, field.name, Destino.Dialect());
       columnList += ", ";
     }
-    if (!writable) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
+    if (!writableCount) throw EDatabaseError("Table " + tabla + " has no column that can be copied");
     // The arrays go by a statement of their own after the row's: the server takes no
     // array parameter in an "update or insert".
     std::vector<const TField*> keyFields;
-    std::vector<const TCharset*> keyCharsets;
-    if (!arrays.empty()) {
-      keyFields = PrepareArrayUpdate(tabla, arrays);
-      const std::vector<const TCharset*> charsets = TextCharsets(qOrigen.Fields());
-      for (const TField* field : keyFields) keyCharsets.push_back(charsets[field - qOrigen.Fields().data()]);
-    }
+    if (!arrays.empty()) keyFields = PrepareArrayUpdate(tabla, arrays);
     if (columnList.size() > 2) columnList.resize(columnList.size() - 2);
     columnList += ")";
     // A row's arrays are written into it once its statement has run: such a table goes
     // a row at a time.
-    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writable, std::chrono::seconds(lockTimeout_));
-
+    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writableCount, std::chrono::seconds(lockTimeout_));
     head = "update or insert into " + tabla + columnList + " values (";
+
+    // The reading thread makes each row's values list, all but its opening " (", from
+    // values only.
+    const auto rowText = [literals, writable, zoneOf, zoned = catalogo.zoned, extra, dialect](
+                             const std::vector<TField>& fields, std::string& text) {
+      const size_t ownCount = fields.size() - extra;
+      for (size_t f = 0; f < ownCount; ++f) {
+        if (!writable[f]) continue;
+        if (zoneOf[f] < 0)
+          AppendCopyLiteral(text, fields[f].value, literals[f], dialect);
+        else
+          AppendZonedLiteral(text, fields[f].value, fields[ownCount + zoneOf[f]].value, zoned[zoneOf[f]].second);
+        text += ", ";
+      }
+      if (text.size() >= 2) text.resize(text.size() - 2);
+      text += ");";
+    };
+    qOrigen.OpenReadingAhead(rowText);
+    reading = false;
+
     while (!qOrigen.Eof()) {
+      const std::string& values = qOrigen.RowText();
       tDestino.EnsureActive();
       statement_.assign(head);
-      statement_ += qOrigen.RowText();
+      statement_ += values;
       if (statement_.size() + 2 > kMaxStatementBytes)
         throw StatementTooLong(tabla, own, computed, statement_.size() + 2);
       TStatementBlocks::TRow row{fila, {}};
@@ -412,9 +494,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
           if (k) statement_ += " and ";
           AppendColumnName(statement_, keyFields[k]->name, Destino.Dialect());
           statement_ += " = ";
-          FieldData key = keyFields[k]->value;
-          key.charset = keyCharsets[k];
-          AppendLiteral(statement_, key, dialect);
+          AppendCopyLiteral(statement_, keyFields[k]->value, literals[keyFields[k] - qOrigen.Fields().data()], dialect);
         }
         statement_ += ';';
         qArreglos.SetSQL(statement_);
@@ -429,7 +509,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     }
     blocks->Flush();
   } catch (const EDatabaseError& error) {
-    // Only a failure at a row names one: not a table the source lacks.
+    // Only a failure at a row names one: not a table the source lacks, nor one the
+    // copy refuses as a whole before its first row.
     if (!qOrigen.Active()) throw;
     const TStatementBlocks::TRow* passed = blocks ? blocks->FailedRow() : nullptr;
     std::string column = error.Column();
@@ -440,11 +521,77 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
         passed ? RowName(tabla, passed->key, passed->fila, false, column)
                : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen), fila, reading, column);
     const std::string held = reading ? std::string() : HeldRowNote(error, Destino, lockTimeout_);
-    throw EDatabaseError(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
+    EDatabaseError named(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
                          error.Codes());
+    named.SetColumn(column);
+    throw named;
   }
+  CheckEveryRowKept(tabla, catalogo, fila - 1, literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
+}
+
+std::optional<std::pair<std::string, std::string>> TModulo::MergedRows(const std::string& tabla,
+                                                                      const TCatalogo& catalogo,
+                                                                      const std::vector<TColumnLiteral>& literals) {
+  // The source columns of the destination's key, and how the copy wrote them.
+  std::vector<size_t> keyColumns;
+  for (const std::string& name : catalogo.destinoKey) {
+    size_t f = 0;
+    while (f < literals.size() && literals[f].column != name) ++f;
+    const bool zoned = std::any_of(catalogo.zoned.begin(), catalogo.zoned.end(),
+                                   [&](const auto& column) { return column.first == name; });
+    if (f == literals.size() || zoned) return std::nullopt;
+    keyColumns.push_back(f);
+  }
+  std::string select = "select ";
+  for (const std::string& name : catalogo.destinoKey) {
+    AppendColumnName(select, name, Origen.Dialect());
+    select += ", ";
+  }
+  select.resize(select.size() - 2);
+  select += " from " + tabla;
+
+  // Each source key finds the destination row the copy wrote it into.
+  std::map<std::string, std::string> keyOf;  // by the destination row's db_key
+  std::vector<std::string> keys;
+  std::string probe;
+  const auto probeDestination = [&]() -> std::optional<std::pair<std::string, std::string>> {
+    std::optional<std::pair<std::string, std::string>> found;
+    if (keys.empty()) return found;
+    qFilas_.SetSQL(probe);
+    for (qFilas_.Open(); !qFilas_.Eof() && !found; qFilas_.Next()) {
+      const std::string& key = keys.at(static_cast<size_t>(Integer(qFilas_.Fields().at(0))));
+      const auto [known, added] = keyOf.emplace(std::string(qFilas_.Fields().at(1).value.bytes), key);
+      if (!added) found.emplace(known->second, key);
+    }
+    qFilas_.Close();
+    keys.clear();
+    probe.clear();
+    return found;
+  };
+  TQuery source(Origen, tOrigen);
+  source.SetSQL(select);
+  std::optional<std::pair<std::string, std::string>> found;
+  for (source.Open(); !source.Eof() && !found; source.Next()) {
+    probe += probe.empty() ? "select " : " union all select ";
+    probe += std::to_string(keys.size()) + ", rdb$db_key from " + tabla + " where ";
+    std::string key;
+    for (size_t k = 0; k < keyColumns.size(); ++k) {
+      const FieldData& value = source.Fields().at(k).value;
+      if (k) probe += " and ";
+      AppendColumnName(probe, catalogo.destinoKey[k], Destino.Dialect());
+      probe += " = ";
+      AppendCopyLiteral(probe, value, literals[keyColumns[k]], source.Dialect());
+      key += k ? " and " : "";
+      key += catalogo.destinoKey[k] + " = ";
+      AppendLiteral(key, value, source.Dialect());
+    }
+    keys.push_back(std::move(key));
+    if (keys.size() == kMergeProbes) found = probeDestination();
+  }
+  source.Close();
+  return found ? found : probeDestination();
 }
 
 }  // namespace pasaje

@@ -3,11 +3,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalogue.h"
+#include "copy_literal.h"
 #include "db_array.h"
 #include "db_connection.h"
 #include "db_query.h"
@@ -63,25 +66,39 @@ class TModulo {
   TStatement qArreglos{Destino, tDestino};
 
  private:
-  // What the source catalogue says of a table's columns.
+  // What the two catalogues say of a table's columns, read for each copy of it.
   struct TCatalogo {
     std::set<std::string> computed;
     std::vector<std::string> primaryKey;  // in key order; empty without one
+    std::vector<TColumnType> columns;     // of the source table
+    std::vector<TColumnType> destino;     // of the destination table
+    std::vector<std::string> destinoKey;  // its primary key, in key order
     // Its times and timestamps with a time zone (on Firebird 4 and later), each with
     // whether it holds a time alone.
     std::vector<std::pair<std::string, bool>> zoned;
     // Its text and binary blob columns, in the table's order.
     std::vector<std::string> blobs;
   };
-  // Looks up the table in the catalogue transaction, and with the first table the
+  // Looks up the table in both catalogues, each in a transaction of its own, and the
   // source's character sets.
-  const TCatalogo& Catalogo(const std::string& tabla);
+  TCatalogo Catalogo(const std::string& tabla);
   void ReadCharsets();
+  // How each of the source's columns is written, in result order (null for those not
+  // copied). Raises, naming the column, for a column whose values its destination
+  // column cannot take as they are.
+  std::vector<TColumnLiteral> ColumnLiterals(const std::string& tabla, const TCatalogo& catalogo,
+                                             std::span<const TField> own) const;
+  // Raises, naming two source rows, when the table's rows landed on fewer destination
+  // rows than they are: the destination's key took two of them for one.
+  void CheckEveryRowKept(const std::string& tabla, const TCatalogo& catalogo, int64_t rows,
+                         const std::vector<TColumnLiteral>& literals);
+  // Two source keys, as an error names them, that the copy wrote into one destination
+  // row; none when no two are found.
+  std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,
+                                                                const std::vector<TColumnLiteral>& literals);
   // `blobContents`: how many blob contents the select gives after the table's columns
   // and its zoned instants.
   void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents);
-  // The character set each text column's literal names, null for other columns.
-  std::vector<const TCharset*> TextCharsets(const std::vector<TField>& fields) const;
   // For a row refused for its characters: the first of its columns whose value alone
   // fails in the destination column as the row did; empty when none does. `head` is
   // the row statements' text up to their values, `columns` the names they list.
@@ -97,10 +114,11 @@ class TModulo {
   // with the server's default parameters.
   TTransaction tCatalogo_{Origen, {}};
   TQuery qCatalogo_{Origen, tCatalogo_};
-  std::map<std::string, TCatalogo> catalogo_;
   // The source's character sets by number, looked up with the first table.
   std::map<unsigned, TCharset> charsets_;
   TStatement qSonda_{Destino, tDestino};
+  // Reads back what the table's transaction wrote.
+  TQuery qFilas_{Destino, tDestino};
   std::string statement_;  // reused for every row
   std::optional<size_t> rowsPerBlock_;
   std::optional<bool> blobsWithRows_;

@@ -1,6 +1,9 @@
 #include "catalogue.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "db_query.h"
 #include "value_text.h"
@@ -14,15 +17,110 @@ std::string Literal(const TConnection& connection, const std::string& text) {
   return literal;
 }
 
+std::string WithoutPadding(std::string_view name) { return std::string(name.substr(0, name.find_last_not_of(' ') + 1)); }
+
+// A catalogue number, 0 for NULL.
+int Number(const TField& field) {
+  const FieldData& value = field.value;
+  if (value.isNull) return 0;
+  switch (value.kind) {
+    case FieldKind::SmallInt: {
+      int16_t number = 0;
+      std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
+      return number;
+    }
+    case FieldKind::Integer: {
+      int32_t number = 0;
+      std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
+      return number;
+    }
+    default: {
+      int64_t number = 0;
+      std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
+      return static_cast<int>(number);
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& transaction,
+                                      const std::string& relation) {
+  TQuery query(connection, transaction);
+  query.SetSQL(
+      "select rf.rdb$field_name, f.rdb$field_type, f.rdb$field_sub_type, f.rdb$field_scale,"
+      " f.rdb$field_precision, f.rdb$field_length, f.rdb$character_length, f.rdb$character_set_id,"
+      " iif(f.rdb$computed_blr is null, 0, 1), cs.rdb$character_set_name, co.rdb$collation_name"
+      " from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
+      " left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id"
+      " left join rdb$collations co on co.rdb$character_set_id = f.rdb$character_set_id"
+      " and co.rdb$collation_id = coalesce(rf.rdb$collation_id, f.rdb$collation_id)"
+      " where rf.rdb$relation_name = " + Literal(connection, relation) + " order by rf.rdb$field_position");
+  std::vector<TColumnType> columns;
+  for (query.Open(); !query.Eof(); query.Next()) {
+    const std::vector<TField>& row = query.Fields();
+    TColumnType column;
+    column.name = WithoutPadding(row.at(0).value.bytes);
+    column.type = Number(row.at(1));
+    column.subType = Number(row.at(2));
+    column.scale = Number(row.at(3));
+    column.precision = Number(row.at(4));
+    column.length = Number(row.at(5));
+    column.charLength = Number(row.at(6));
+    column.charset = static_cast<unsigned>(Number(row.at(7)));
+    column.computed = Number(row.at(8)) != 0;
+    if (!row.at(9).value.isNull) column.charsetName = WithoutPadding(row.at(9).value.bytes);
+    if (!row.at(10).value.isNull) column.collationName = WithoutPadding(row.at(10).value.bytes);
+    columns.push_back(std::move(column));
+  }
+  query.Close();
+  return columns;
+}
+
+const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name) {
+  for (const TColumnType& column : columns)
+    if (column.name == name) return &column;
+  return nullptr;
+}
+
+std::string TColumnType::Declared() const {
+  const auto sized = [](const char* kind, int size) { return std::string(kind) + "(" + std::to_string(size) + ")"; };
+  const auto exact = [&](const char* integer) {
+    if (scale == 0 && subType == 0) return std::string(integer);
+    return std::string(subType == 2 ? "DECIMAL(" : "NUMERIC(") + std::to_string(precision) + "," +
+           std::to_string(-scale) + ")";
+  };
+  std::string text;
+  switch (type) {
+    case 7: text = exact("SMALLINT"); break;
+    case 8: text = exact("INTEGER"); break;
+    case 16: text = exact("BIGINT"); break;
+    case kInt128: text = exact("INT128"); break;
+    case kFloat: text = "FLOAT"; break;
+    case kDouble: text = "DOUBLE PRECISION"; break;
+    case kDecFloat16: text = "DECFLOAT(16)"; break;
+    case kDecFloat34: text = "DECFLOAT(34)"; break;
+    case 12: text = "DATE"; break;
+    case 13: text = "TIME"; break;
+    case 35: text = "TIMESTAMP"; break;
+    case kTimeWithZone: text = "TIME WITH TIME ZONE"; break;
+    case kTimestampWithZone: text = "TIMESTAMP WITH TIME ZONE"; break;
+    case 23: text = "BOOLEAN"; break;
+    case 14: text = sized("CHAR", charLength); break;
+    case 37: text = sized("VARCHAR", charLength); break;
+    case kBlob: text = subType == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB SUB_TYPE " + std::to_string(subType); break;
+    default: text = "type " + std::to_string(type); break;
+  }
+  if (Text() && !charsetName.empty()) text += " CHARACTER SET " + charsetName;
+  return text;
+}
 
 std::vector<std::string> CatalogueNames(TConnection& connection, TTransaction& transaction, std::string sql) {
   TQuery query(connection, transaction);
   query.SetSQL(std::move(sql));
   std::vector<std::string> names;
   for (query.Open(); !query.Eof(); query.Next()) {
-    const std::string_view name = query.Fields().at(0).value.bytes;
-    names.emplace_back(name.substr(0, name.find_last_not_of(' ') + 1));
+    names.push_back(WithoutPadding(query.Fields().at(0).value.bytes));
   }
   query.Close();
   return names;

@@ -15,6 +15,37 @@ namespace pasaje {
 std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction& transaction,
                                            const std::string& relation);
 
+// What a database's catalogue says of one column of a table.
+struct TColumnType {
+  // The catalogue's field types that the copy tells apart.
+  static constexpr int kFloat = 10, kDouble = 27, kDecFloat16 = 24, kDecFloat34 = 25, kInt128 = 26,
+                       kTimeWithZone = 28, kTimestampWithZone = 29, kBlob = 261;
+
+  std::string name;  // exact
+  int type = 0;      // RDB$FIELD_TYPE
+  int subType = 0;   // of blobs: 0 binary, 1 text
+  int scale = 0;
+  int precision = 0;
+  int length = 0;      // in bytes
+  int charLength = 0;  // in characters, for text
+  unsigned charset = 0;
+  std::string charsetName;    // empty for columns without a character set
+  std::string collationName;  // the column's own or its field's
+  bool computed = false;
+
+  bool Zoned() const { return type == kTimeWithZone || type == kTimestampWithZone; }
+  bool Approximate() const { return type == kFloat || type == kDouble; }
+  // Whether its values are text of a character set (CHAR, VARCHAR, text BLOB).
+  bool Text() const { return type == 14 || type == 37 || (type == kBlob && subType == 1); }
+  // The type as a statement declares it: "VARCHAR(10) CHARACTER SET UTF8", "NUMERIC(18,4)".
+  std::string Declared() const;
+};
+
+// The columns of a table, in the table's order; empty when there is no such table.
+std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& transaction, const std::string& relation);
+// The column of that exact name; null when there is none.
+const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name);
+
 // The columns of a table that are computed.
 // The relation's columns whose field meets `condition`, a condition on its RDB$FIELDS
 // row as `f`, in the table's order.

@@ -59,6 +59,12 @@ inline bool EDatabaseError::HasCode(long code) const {
   return false;
 }
 
+// Whether a write failed on a row another transaction holds.
+inline bool IsHeldRow(const EDatabaseError& error) {
+  return error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kUpdateConflict) ||
+         error.HasCode(kLockTimeout);
+}
+
 // The client library could not be loaded: the program cannot work at all.
 class EClientLibraryError : public std::runtime_error {
  public:

@@ -111,7 +111,8 @@ void TQuery::Prepare() {
     field.name = metadata->getAlias(&status, i);
     field.value.kind = *kind;
     field.value.scale = metadata->getScale(&status, i);
-    field.charsetId = metadata->getCharSet(&status, i);
+    // The collation, when the column has one of its own, is in the high byte.
+    field.charsetId = metadata->getCharSet(&status, i) & 0xFFu;
     const TRowLayout::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
                                         metadata->getLength(&status, i)};
     status.Check();
@@ -160,10 +161,14 @@ void TQuery::Prepare() {
   fields_ = std::move(fields);
 }
 
-std::unique_ptr<TRowFetch> TQuery::OpenCursor() {
+void TQuery::Describe() {
   connection_.Open();
   transaction_.EnsureActive();
   if (!prepared_) Prepare();
+}
+
+std::unique_ptr<TRowFetch> TQuery::OpenCursor() {
+  Describe();
   TPrepared& p = *prepared_;
   TOwned<Firebird::IResultSet> cursor(
       p.statement->openCursor(&p.status, transaction_.Handle(), nullptr, nullptr, p.metadata.get(), 0));

@@ -32,6 +32,9 @@ class TQuery {
   // content is then taken from there instead of being read as a blob, which over a
   // network costs round trips. Set after SetSQL, before the query is prepared.
   void SetBlobContents(std::vector<std::string> blobColumns) { blobContents_ = std::move(blobColumns); }
+  // Attaches the connection, starts the transaction and prepares the query when
+  // needed, so that Fields() describes its result before it opens.
+  void Describe();
   // Attaches the connection and starts the transaction when needed, then
   // prepares, opens and fetches the first row. A result with array columns has their
   // shapes looked up in the catalogue, in the query's transaction, when it is prepared.

@@ -76,8 +76,7 @@ std::string Describe(const THolder& holder) {
 }  // namespace
 
 std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int lockTimeout) noexcept {
-  const bool held = error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kUpdateConflict) ||
-                    error.HasCode(kLockTimeout);
+  const bool held = IsHeldRow(error);
   const bool duplicate = error.HasCode(kUniqueKeyViolation) || error.HasCode(kNoDuplicate);
   if (!held && !duplicate) return {};
   const std::string waited =

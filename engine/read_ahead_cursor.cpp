@@ -18,6 +18,11 @@ void TReadAheadCursor::Stop() noexcept {
   if (thread_.joinable()) thread_.join();
 }
 
+const std::string& TReadAheadCursor::Text() const {
+  if (current_.refusal) std::rethrow_exception(current_.refusal);
+  return current_.text;
+}
+
 bool TReadAheadCursor::Next(std::vector<TField>& fields) {
   if (!queue_.Take(current_)) return false;
   for (size_t f = 0; f < fields.size(); ++f) {
@@ -42,7 +47,13 @@ void TReadAheadCursor::Read(TRowQueue& queue, std::unique_ptr<TRowFetch> fetch, 
         row.values.push_back({row.bytes.size(), field.value.bytes.size(), field.value.isNull});
         row.bytes += field.value.bytes;
       }
-      if (rowText) rowText(fields, row.text);
+      if (rowText) {
+        try {
+          rowText(fields, row.text);
+        } catch (...) {
+          row.refusal = std::current_exception();
+        }
+      }
       if (!queue.Put(std::move(row))) return;
     }
     fetch->Close();

@@ -13,7 +13,8 @@ namespace pasaje {
 
 class TRowFetch;
 
-// What a reading thread makes of each row, besides its values: `text` starts empty.
+// What a reading thread makes of each row, besides its values: `text` starts empty. What
+// it raises is raised by TReadAheadCursor::Text at that row.
 using TRowText = std::function<void(const std::vector<TField>& fields, std::string& text)>;
 
 // A cursor whose rows a thread of its own reads ahead, blobs included, into a bounded
@@ -31,8 +32,9 @@ class TReadAheadCursor {
   // The next row into the values of `fields`, which view it until the next call;
   // false at the end or once stopped.
   bool Next(std::vector<TField>& fields);
-  // The text the TRowText made of the current row.
-  const std::string& Text() const { return current_.text; }
+  // The text the TRowText made of the current row; raises what the TRowText raised
+  // for it instead.
+  const std::string& Text() const;
   // Ends the reading and waits for its thread, which closes the cursor quietly.
   void Stop() noexcept;
 

@@ -21,6 +21,9 @@ struct TSourceRow {
   std::string bytes;
   std::vector<TValue> values;
   std::string text;
+  // Why no text could be made of the row (a value its destination column cannot take),
+  // raised where the row is taken, so that the error can name it.
+  std::exception_ptr refusal;
 
   size_t Size() const { return bytes.size() + text.size() + values.size() * sizeof(TValue); }
 };

@@ -14,11 +14,6 @@ constexpr std::string_view kBlockTail = "END";
 // lasted up to a second less than the lock timeout may have reached it.
 constexpr auto kLockTimeoutSlack = std::chrono::seconds(1);
 
-bool IsHeld(const EDatabaseError& error) {
-  return error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kUpdateConflict) ||
-         error.HasCode(kLockTimeout);
-}
-
 }  // namespace
 
 std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip) {
@@ -39,7 +34,7 @@ bool TStatementBlocks::Execute() {
     statement_.ExecQuery();
     return true;
   } catch (const EDatabaseError& error) {
-    if (!IsHeld(error)) throw;
+    if (!IsHeldRow(error)) throw;
     // A wait for a row ends at the lock timeout, or earlier when its holder ends.
     if (std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) throw;
     return false;
@@ -114,7 +109,7 @@ void TStatementBlocks::Flush() {
     } catch (const EDatabaseError& error) {
       // A row another transaction holds was waited for as long as the lock timeout allows
       // already: it is not waited for twice, and the table stops at it.
-      if (IsHeld(error) && std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) {
+      if (IsHeldRow(error) && std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) {
         if (const TWaiting* held = HeldRow(error)) {
           failed_ = &held->row;
           throw;

@@ -1,11 +1,15 @@
 #include "table_comparison.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "byte_charsets.h"
 #include "catalogue.h"
 #include "column_name.h"
 #include "db_error.h"
@@ -95,10 +99,36 @@ int CompareKey(const FieldData& a, const FieldData& b) {
   }
 }
 
+// The nearest value of a floating-point kind to an exact number, as the copy writes it.
+std::optional<double> Nearest(const FieldData& exact, FieldKind kind, int dialect) {
+  std::string text;
+  if (IsInteger(exact.kind))
+    text = ValueText(exact, dialect);
+  else
+    text.assign(WithoutTrailingBlanks(exact.bytes));
+  double nearest = 0;
+  float single = 0;
+  const char* end = text.data() + text.size();
+  const auto read = kind == FieldKind::Float ? std::from_chars(text.data(), end, single)
+                                             : std::from_chars(text.data(), end, nearest);
+  if (read.ec != std::errc() || read.ptr != end || text.empty()) return std::nullopt;
+  return kind == FieldKind::Float ? single : nearest;
+}
+
 // Whether a destination value is what the copy of the source value leaves: the same
 // bits, or for values of different kinds the same literal.
 bool SameValue(const FieldData& s, int sourceDialect, const FieldData& d, int destinationDialect) {
   if (s.isNull || d.isNull) return s.isNull == d.isNull;
+  // An exact number in a floating-point column is its nearest value there, bit for bit.
+  const bool exact = (IsInteger(s.kind) && !(s.kind == FieldKind::Integer && sourceDialect == 1 && s.scale <= -5)) ||
+                     s.kind == FieldKind::VarChar;
+  if (exact && (d.kind == FieldKind::Double || d.kind == FieldKind::Float)) {
+    if (const std::optional<double> nearest = Nearest(s, d.kind, sourceDialect)) {
+      if (d.kind == FieldKind::Float) return static_cast<float>(*nearest) == Native<float>(d) &&
+                                             std::signbit(*nearest) == std::signbit(Native<float>(d));
+      return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(Native<double>(d));
+    }
+  }
   // An array is copied only into an array of its own shape, element for element.
   if (s.kind == FieldKind::Array || d.kind == FieldKind::Array) return s.kind == d.kind && s.bytes == d.bytes;
   // CHAR is padded to its own length on each side.
@@ -191,19 +221,20 @@ const TField* Find(const std::vector<TField>& fields, std::string_view name) {
   return nullptr;
 }
 
-// The character set a copy takes a text column's bytes to be in: its own, or
-// Windows-1252 for NONE and OCTETS (numbered 0 and 1).
-constexpr unsigned kWin1252 = 53;
-unsigned CopiedSet(const TField& column) { return column.charsetId <= 1 ? kWin1252 : column.charsetId; }
+// Whether a text column holds the same characters in other bytes on the two sides: both
+// are in character sets, other ones. NONE and OCTETS (numbered 0 and 1) hold bytes,
+// which the copy carries as they are.
+bool OtherSets(const TField& a, const TField& b) {
+  return a.charsetId > 1 && b.charsetId > 1 && a.charsetId != b.charsetId;
+}
 
-// A text column whose sets differ on the two sides holds the same characters in other
-// bytes: each side reads it as a UTF8 text blob, NONE and OCTETS as Windows-1252 bytes.
+// A side whose set the program does not read itself has the server read it as UTF8.
 void AppendAsUtf8(std::string& sql, const TField& column, int dialect) {
   std::string name;
   AppendColumnName(name, column.name, dialect);
-  if (column.charsetId <= 1) name = "cast(cast(" + name + " as blob sub_type binary) as blob sub_type text character set WIN1252)";
   sql += "cast(" + name + " as blob sub_type text character set UTF8)";
 }
+
 
 // One side's rows in key order, with a check that the server's order is the one the
 // comparison follows.
@@ -293,17 +324,19 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   std::vector<bool> converted(columns.size(), false);
   for (size_t c = 0; c < columns.size(); ++c) {
     const TField& other = *Find(destination, columns[c].name);
-    converted[c] = IsText(columns[c].value.kind) && IsText(other.value.kind) &&
-                   CopiedSet(columns[c]) != CopiedSet(other) &&
+    converted[c] = IsText(columns[c].value.kind) && IsText(other.value.kind) && OtherSets(columns[c], other) &&
                    std::find(keyColumns.begin(), keyColumns.end(), c) == keyColumns.end();
   }
+  // A converted column is read by the program itself wherever it can, in its own set's
+  // characters: never through the server's conversion, which the copy may have met too.
+  const auto readItself = [&](const TField& column) { return DecodesItself(column.charsetId); };
 
   // The same columns in the same order on both sides, each side spelling the names its dialect needs.
   const auto select = [&](int dialect, const std::vector<TField>& side) {
     std::string sql = "select ";
     for (size_t c = 0; c < columns.size(); ++c) {
       if (c) sql += ", ";
-      if (converted[c])
+      if (converted[c] && !readItself(*Find(side, columns[c].name)))
         AppendAsUtf8(sql, *Find(side, columns[c].name), dialect);
       else
         AppendColumnName(sql, columns[c].name, dialect);
@@ -351,12 +384,28 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
       for (size_t c = 0; c < columns.size(); ++c) {
         FieldData s = source.Fields()[c].value;
         FieldData d = target.Fields()[c].value;
+        bool readable = true;
+        std::string sText, dText;
         if (converted[c]) {
-          // Read as blobs, compared as the kinds they are: CHAR without its padding.
+          // Compared as UTF-8 and as the kinds they are: CHAR without its padding.
+          const TField& there = *Find(destination, columns[c].name);
+          if (!s.isNull && readItself(columns[c])) {
+            readable = AppendAsUtf8(sText, s.bytes, columns[c].charsetId);
+            s.bytes = sText;
+          }
+          if (!d.isNull && readItself(there)) {
+            readable = AppendAsUtf8(dText, d.bytes, there.charsetId) && readable;
+            d.bytes = dText;
+          }
           s.kind = columns[c].value.kind;
-          d.kind = Find(destination, columns[c].name)->value.kind;
+          d.kind = there.value.kind;
+          if (!readable) {
+            // A byte that is no character of its set equals nothing: the copy refuses it.
+            s = source.Fields()[c].value;
+            d = target.Fields()[c].value;
+          }
         }
-        if (SameValue(s, source.Dialect(), d, target.Dialect())) continue;
+        if (readable && SameValue(s, source.Dialect(), d, target.Dialect())) continue;
         same = false;
         TDifference difference{keyText(), columns[c].name, {}, {}};
         ShowPair(difference, s, source.Dialect(), d, target.Dialect());

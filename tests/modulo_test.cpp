@@ -101,7 +101,8 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
       "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('3', NULL, '-0.05');\r\n",
   };
   EXPECT_EQ(recorder_->sent, expected);
-  EXPECT_EQ(CountCalls("commit Distribuir") - commitsBefore, 1u);
+  // The lookup in the destination's catalogue, then the table's rows.
+  EXPECT_EQ(CountCalls("commit Distribuir") - commitsBefore, 2u);
   EXPECT_FALSE(modulo_->tDestino.Active());
   EXPECT_FALSE(modulo_->qOrigen.Active());
 }
@@ -119,10 +120,10 @@ TEST_F(TModuloTest, ComputedColumnsAndColumnsWithoutTextFormAreLeftOut) {
   ASSERT_EQ(recorder_->sent.size(), 2u);
   EXPECT_EQ(recorder_->sent[1], "update or insert into Listas (CODIGO, PRECIO, NOTA) values ('1', '100', _WIN1252 'a');\r\n");
 
-  // The catalogue is asked once per table for the life of the program.
+  // The catalogue is asked again for every copy, since the schema may change between them.
   const size_t startsBefore = CountCalls("start Distribuidora");
   modulo_->PasarTabla("Listas");
-  EXPECT_EQ(CountCalls("start Distribuidora"), startsBefore);
+  EXPECT_EQ(CountCalls("start Distribuidora"), startsBefore + 1);
   EXPECT_EQ(recorder_->sent.back(), recorder_->sent[1]);
 }
 
@@ -163,7 +164,8 @@ TEST_F(TModuloTest, EmptyTableStartsAndCommitsNothing) {
   const size_t startsBefore = CountCalls("start Distribuir");
   EXPECT_EQ(modulo_->ContarRegistros("Vendedores"), 0);
   modulo_->PasarTabla("Vendedores");
-  EXPECT_EQ(CountCalls("start Distribuir"), startsBefore);
+  // Only the lookup in the destination's catalogue: no transaction for rows.
+  EXPECT_EQ(CountCalls("start Distribuir"), startsBefore + 1);
   EXPECT_EQ(recorder_->sent, std::vector<std::string>{""});
   EXPECT_FALSE(modulo_->qOrigen.Active());
 }
@@ -346,7 +348,7 @@ TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingIt) {
   const auto statementBytes = [](size_t valueBytes) {
     const std::string value(valueBytes, 'z');
     std::string statement = "update or insert into Fotos (CODIGO, FOTO) values ('1', ";
-    const TCharset binary{"WIN1252", 1};  // a blob without a character set goes as Windows-1252 bytes
+    const TCharset binary{"NONE", 1};  // a blob without a character set goes as its bytes
     AppendLiteral(statement, FieldData{FieldKind::Blob, 0, false, value, &binary}, 3);
     return statement.size() + std::string(");\r\n").size();
   };

@@ -186,7 +186,8 @@ TEST_P(TCloseDuringRunTest, FinishesTheRunThenEnds) {
   }
   // One run only: the ignored click started no second one.
   const auto calls = RecordedCalls();
-  EXPECT_EQ(std::count(calls.begin() + callsBefore, calls.end(), "commit Distribuir"), 11);
+  // Each table's lookup in the destination's catalogue, and its rows.
+  EXPECT_EQ(std::count(calls.begin() + callsBefore, calls.end(), "commit Distribuir"), 22);
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndSignal, TCloseDuringRunTest, ::testing::Bool());

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -149,7 +150,10 @@ class TWindowTest : public QObject {
     QCOMPARE(window_->Progreso->maximum(), 0);
     QCOMPARE(recorder.positions, (std::vector<int>{0}));
     const auto calls = RecordedCalls();
-    for (auto i = callsBefore; i < calls.size(); ++i) QVERIFY(calls[i].find("Distribuir") == std::string::npos);
+    QVERIFY(calls.size() > callsBefore);
+    // The destination's catalogue is looked up; no transaction starts for rows.
+    QCOMPARE(std::count(calls.begin() + callsBefore, calls.end(), std::string("start Distribuir")), 1);
+    QCOMPARE(std::count(calls.begin() + callsBefore, calls.end(), std::string("commit Distribuir")), 1);
   }
 
   void FailingTableStopsTheRunAndIsLeftAsItWas() {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pasaje {
+
+// A character set of one byte a character, by the server's number and name: the
+// Unicode character of every byte.
+struct TByteCharset {
+  // A byte the set gives no character: the server's conversion to another set makes a
+  // NUL of it, so such a byte never leaves its own set.
+  static constexpr char16_t kNoCharacter = 0xFFFF;
+
+  unsigned id;
+  std::string_view name;
+  std::array<char16_t, 256> characters;
+
+  bool Defines(unsigned char byte) const { return characters[byte] != kNoCharacter; }
+};
+
+// The set of that number; null for NONE and OCTETS, whose bytes are no characters,
+// and for the sets of more than one byte a character.
+const TByteCharset* ByteCharset(unsigned id);
+std::span<const TByteCharset> ByteCharsets();
+
+// Whether the program reads the characters of that set itself: a set of one byte a
+// character, UTF8 and UNICODE_FSS (whose bytes are UTF-8).
+bool DecodesItself(unsigned id);
+// The characters of `bytes`, in set `id`, as UTF-8 appended to `out`; false, at the
+// first byte, when a byte is no character of a set of one byte a character. The bytes
+// of UTF8 and UNICODE_FSS go as they are.
+bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id);
+
+}  // namespace pasaje

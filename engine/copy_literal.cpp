@@ -1,0 +1,92 @@
+#include "copy_literal.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "db_error.h"
+#include "value_text.h"
+
+namespace pasaje {
+namespace {
+
+[[noreturn]] void Refuse(const TColumnLiteral& form, const std::string& message) {
+  EDatabaseError error(message);
+  error.SetColumn(form.column);
+  throw error;
+}
+
+void CheckDefined(const FieldData& value, const TColumnLiteral& form) {
+  for (size_t i = 0; i < value.bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(value.bytes[i]);
+    if (form.definedIn->Defines(byte)) continue;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    Refuse(form, "The value holds byte " + std::string(hex) + " at position " + std::to_string(i + 1) +
+                     ", which is no character of " + std::string(form.definedIn->name) +
+                     ": it can go only into a column of that set, NONE or OCTETS, and the destination column is in " +
+                     form.destinationSet + ".");
+  }
+}
+
+// The exact decimal text of an exact number: its text form, or the text a Firebird 4
+// source gives of its INT128 and DECFLOAT values.
+std::string ExactText(const FieldData& value, int dialect) {
+  if (value.kind == FieldKind::VarChar || value.kind == FieldKind::Char) {
+    std::string text(value.bytes);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  return ValueText(value, dialect);
+}
+
+void AppendApproximate(std::string& out, const FieldData& value, const TColumnLiteral& form, int dialect) {
+  const std::string text = ExactText(value, dialect);
+  const bool toFloat = form.approximate == TColumnLiteral::TApproximate::Float;
+  double nearest = 0;
+  std::from_chars_result read{};
+  if (toFloat) {
+    float single = 0;
+    read = std::from_chars(text.data(), text.data() + text.size(), single);
+    nearest = single;
+  } else {
+    read = std::from_chars(text.data(), text.data() + text.size(), nearest);
+  }
+  const bool whole = read.ptr == text.data() + text.size();
+  if (read.ec == std::errc::result_out_of_range && whole) {
+    // Out of range below (a negative exponent; an exact number's plain digits never
+    // are): its nearest value is a zero of its sign.
+    const size_t exponent = text.find_first_of("eE");
+    if (exponent != std::string::npos && exponent + 1 < text.size() && text[exponent + 1] == '-') {
+      AppendDoubleLiteral(out, text.front() == '-' ? -0.0 : 0.0);
+      return;
+    }
+  }
+  if (read.ec != std::errc() || !whole || !std::isfinite(nearest))
+    Refuse(form, "The value " + text + " is beyond the range of " + (toFloat ? "FLOAT" : "DOUBLE PRECISION") +
+                     ", the destination column's type.");
+  AppendDoubleLiteral(out, nearest);
+}
+
+}  // namespace
+
+void AppendCopyLiteral(std::string& out, const FieldData& value, const TColumnLiteral& form, int dialect) {
+  if (value.isNull) {
+    out += "NULL";
+    return;
+  }
+  if (form.approximate != TColumnLiteral::TApproximate::No) {
+    AppendApproximate(out, value, form, dialect);
+    return;
+  }
+  if (form.definedIn) CheckDefined(value, form);
+  if (!form.charset) {
+    AppendLiteral(out, value, dialect);
+    return;
+  }
+  FieldData text = value;
+  text.charset = form.charset;
+  AppendLiteral(out, text, dialect);
+}
+
+}  // namespace pasaje

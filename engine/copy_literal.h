@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "byte_charsets.h"
+#include "field_data.h"
+
+namespace pasaje {
+
+// How the copy writes the values of one source column for the destination column of
+// its name, decided once per table from both catalogues.
+struct TColumnLiteral {
+  enum class TApproximate { No, Double, Float };
+
+  std::string column;  // the source column's name, for errors
+  // Text: the set its literals name, so that the server reads the bytes as they are.
+  const TCharset* charset = nullptr;
+  // Text going into a column of another set: every byte must be a character of this
+  // set, since the server turns a byte its set leaves undefined into a NUL.
+  const TByteCharset* definedIn = nullptr;
+  std::string destinationSet;
+  // An exact number going into a floating-point column: written as the nearest value
+  // of that type, which the server's own reading of a decimal text does not give.
+  TApproximate approximate = TApproximate::No;
+};
+
+// Appends the literal of one source value as the copy sends it. Raises EDatabaseError
+// naming the column when the value cannot arrive as exactly what it is.
+void AppendCopyLiteral(std::string& out, const FieldData& value, const TColumnLiteral& form, int dialect);
+
+}  // namespace pasaje
