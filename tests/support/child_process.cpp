@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <regex>
 #include <stdexcept>
 #include <string>
 
@@ -90,6 +91,12 @@ std::string PasajeProgram() { return PASAJE_PROGRAM; }
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
                            const std::function<void(pid_t, const std::string&)>& onErrorLine) {
   return RunWithPipes(arguments, onErrorLine, false);
+}
+
+TChildRun RunPasajeUndated(const std::vector<std::string>& arguments) {
+  TChildRun run = RunPasajeProcess(arguments);
+  run.err = std::regex_replace(run.err, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\dT[0-9:+-]+ "), "$1");
+  return run;
 }
 
 TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments) { return RunWithPipes(arguments, {}, true); }

@@ -24,6 +24,9 @@ std::string PasajeProgram();
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
                            const std::function<void(pid_t, const std::string&)>& onErrorLine = {});
 
+// The same, with the date and time that begins each line of a log taken off `err`.
+TChildRun RunPasajeUndated(const std::vector<std::string>& arguments);
+
 // The same with its standard error as systemd gives a service's: JOURNAL_STREAM names it.
 TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments);
 
