@@ -177,6 +177,28 @@ TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessag
     EXPECT_TRUE(reader.Destination(table).empty()) << table;
 }
 
+// A verify's differences are errors in the journal; the equal tables are news.
+TEST_F(TUnattendedRunTest, DifferencesFoundByVerifyAreErrorsInTheJournal) {
+  CreateDemoDatabases(20);
+  ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
+  RunSql("Distribuir", "update NIVEL1 set NOMBRE = 'Otra' where CODIGO = (select min(CODIGO) from NIVEL1); commit;");
+  const TChildRun run = RunPasajeUnderJournal({"--verify"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<std::string> lines = Split(run.err, "\n");
+  ASSERT_EQ(lines.size(), std::size(kTablas) + 3) << run.err;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("<3>\\S+ Nivel1: \\d+ rows equal, 1 row different"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("<3>\\S+   Nivel1 CODIGO = '\\d+', NOMBRE: source '.*', "
+                                                    "destination 'Otra'")))
+      << lines[1];
+  for (size_t i = 2; i < std::size(kTablas) + 1; ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex("<6>\\S+ " + std::string(kTablas[i - 1]) + ": \\d+ rows equal")))
+        << lines[i];
+  EXPECT_TRUE(std::regex_match(lines[std::size(kTablas) + 1],
+                               std::regex("<3>\\S+ Not equal: \\d+ source rows in \\d+\\.\\d s; differences in Nivel1")))
+      << lines[std::size(kTablas) + 1];
+  EXPECT_EQ(lines.back(), "");
+}
+
 // The server quotes a key value in its column's character set: each reads as itself.
 TEST_F(TUnattendedRunTest, KeyValuesInTheServersMessageShowInTheirOwnLetters) {
   const struct {
