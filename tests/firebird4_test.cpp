@@ -204,6 +204,56 @@ TEST_F(TFirebird4Test, EveryKindOfFirebird4CopiesExactly) {
   EXPECT_EQ(server4_.Isql("Distribuir", kKindsReading), source);
 }
 
+// The error of copying tables as a run does; "" when they copy.
+std::string CopyError(const TSettings& settings, const std::vector<std::string>& tables) {
+  try {
+    Copy(settings, tables);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
+// A time with its zone never loses it: into a column without one the table stops before
+// its first row, naming the column and both types.
+TEST_F(TFirebird4Test, ZonedIntoUnzonedStopsTheTableAndExactNumbersGetTheirNearestDouble) {
+  const std::string source =
+      "create table Z (ID integer not null primary key, TS timestamp with time zone);\n"
+      "insert into Z values (1, '2021-06-01 10:00:00 Europe/Berlin');\n"
+      "create table N (ID integer not null primary key, I128 int128, DF34 decfloat(34), N38 numeric(38, 2));\n"
+      "insert into N values (1, 170141183460469231731687303715884105727, 1.234567890123456789012345678901234E+300,"
+      " 999999999999999999.99);\n"
+      "insert into N values (2, -999999999999999999, '1E-400', -0.01);\ncommit;\n";
+  server4_.Create("Distribuidora", source);
+  server4_.Create("Distribuir",
+                  "create table Z (ID integer not null primary key, TS timestamp);\n"
+                  "create table N (ID integer not null primary key, I128 double precision, DF34 double precision,"
+                  " N38 double precision);\ncommit;\n");
+  if (HasFatalFailure()) return;
+  TSettings settings;
+  settings.origen = OnServer(server4_.Password(), server4_.Server(), "PASAJE_ORIGEN_SERVER");
+  settings.destino = OnServer(server4_.Password(), server4_.Server(), "PASAJE_DESTINO_SERVER");
+  EXPECT_EQ(CopyError(settings, {"Z"}),
+            "Table Z cannot be copied: column TS holds values of TIMESTAMP WITH TIME ZONE, and the destination column"
+            " is TIMESTAMP, which would lose their time zone.");
+  const std::string rows = server4_.Isql("Distribuir", "set list on; select count(*) ROWS_IN_Z from Z;");
+  EXPECT_NE(rows.find("ROWS_IN_Z                       0"), std::string::npos) << rows;
+
+  ASSERT_EQ(CopyError(settings, {"N"}), "");
+  // The nearest doubles of the exact values, as the server's own conversion of each
+  // number (not of its digits) gives them.
+  const std::string copied = server4_.Isql(
+      "Distribuir",
+      "set list on; select"
+      " I128 = cast(cast('170141183460469231731687303715884105727' as int128) as double precision) I_NEAREST,"
+      " DF34 = cast(cast('1.234567890123456789012345678901234E+300' as decfloat(34)) as double precision) D_NEAREST,"
+      " N38 = cast(cast('999999999999999999.99' as numeric(38, 2)) as double precision) N_NEAREST"
+      " from N where ID = 1;");
+  EXPECT_NE(copied.find("I_NEAREST                       <true>"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("D_NEAREST                       <true>"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("N_NEAREST                       <true>"), std::string::npos) << copied;
+}
+
 // The demo tables between a Firebird 3 server and a Firebird 4 one, both ways: the
 // awkward values of the demo rows and the generated ones, compared value for value.
 class TFirebird3And4Test : public TServerTest {

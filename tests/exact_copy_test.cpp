@@ -1,0 +1,314 @@
+// A value arrives as exactly the value it is, or its table stops naming the row and the
+// column: bytes a character set leaves undefined, characters outside the basic plane,
+// keys the destination takes for one, exact numbers in floating-point columns. And the
+// comparison never calls such a copy equal.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "UModulo.h"
+#include "byte_charsets.h"
+#include "support/firebird_fixture.h"
+#include "support/hex.h"
+#include "support/raw_rows.h"
+#include "table_comparison.h"
+
+namespace pasaje::test {
+namespace {
+
+class TExactCopyTest : public TFirebirdTest {
+ protected:
+  // The error that copying `table` raises; "" when it copies.
+  std::string CopyError(const std::string& table) {
+    TModulo modulo(EmbeddedSettings());
+    modulo.DataModuleCreate();
+    std::string error;
+    try {
+      modulo.PasarTabla(table);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    modulo.DataModuleDestroy();
+    return error;
+  }
+
+  TTableComparison Compare(const std::string& table) {
+    TConnection origen("Distribuidora"), destino("Distribuir");
+    origen.SetCredentials(EmbeddedSettings().origen);
+    destino.SetCredentials(EmbeddedSettings().destino);
+    origen.Open();
+    destino.Open();
+    TTableComparison result;
+    {
+      TTableComparer comparer(origen, destino);
+      result = comparer.Compare(table, 20);
+    }
+    destino.Close();
+    origen.Close();
+    return result;
+  }
+
+  std::vector<TRawRow> Rows(const std::string& database, const std::string& sql) {
+    TConnection connection(database);
+    connection.SetCredentials(EmbeddedSettings().origen);
+    TTransaction transaction(connection, kSnapshotNoWait);
+    TQuery query(connection, transaction);
+    std::vector<TRawRow> rows;
+    query.SetSQL(sql);
+    for (query.Open(); !query.Eof(); query.Next()) {
+      TRawRow row;
+      for (const TField& field : query.Fields()) row.emplace_back(field.value.isNull, std::string(field.value.bytes));
+      rows.push_back(std::move(row));
+    }
+    query.Close();
+    return rows;
+  }
+};
+
+std::string Bytes(std::string_view set, std::string_view bytes) { return "_" + std::string(set) + " x'" + Hex(bytes) + "'"; }
+
+// Every byte of every set of one byte a character means to the program what the server's
+// own conversion into UTF8 makes of it; where the program's table has no character, the
+// server makes a NUL of the byte or refuses it.
+TEST_F(TExactCopyTest, ByteCharsetsAreTheServersOwn) {
+  CreateDatabase("Distribuidora", "", 3, "UTF8");
+  TConnection connection("Distribuidora");
+  connection.SetCredentials(EmbeddedSettings().origen);
+  TTransaction transaction(connection, kSnapshotNoWait);
+  TQuery query(connection, transaction);
+  for (const TByteCharset& set : ByteCharsets()) {
+    SCOPED_TRACE(std::string(set.name));
+    for (int byte = 1; byte < 256; ++byte) {
+      std::string one(1, static_cast<char>(byte)), expected;
+      const bool defined = AppendAsUtf8(expected, one, set.id);
+      EXPECT_EQ(defined, set.Defines(static_cast<unsigned char>(byte)));
+      query.SetSQL("select cast(cast(" + Bytes(set.name, one) +
+                   " as varchar(1) character set UTF8) as varchar(4) character set octets) from rdb$database");
+      std::string server;
+      try {
+        query.Open();
+        server = query.Fields().at(0).value.bytes;
+        query.Close();
+      } catch (const EDatabaseError&) {
+        server = "refused";
+      }
+      if (defined)
+        EXPECT_EQ(Hex(server), Hex(expected)) << "byte " << byte;
+      else
+        EXPECT_TRUE(server == std::string(1, '\0') || server == "refused") << "byte " << byte << ": " << Hex(server);
+    }
+  }
+}
+
+// A byte that is no character of its set stops the table, naming row and column, when its
+// column goes into another set; within its set, and into NONE or OCTETS, it goes as it is.
+TEST_F(TExactCopyTest, UndefinedBytesNeverLeaveTheirSet) {
+  struct TCase {
+    std::string from, to, type;  // the source and destination columns' sets, the column's type
+    std::string byte;            // undefined in `from`
+    bool copies;
+  };
+  const std::vector<TCase> cases = {
+      {"WIN1252", "UTF8", "varchar(20)", "\x81", false},
+      {"WIN1252", "UTF8", "char(20)", "\x9d", false},
+      {"WIN1252", "UTF8", "blob sub_type text", "\x8f", false},
+      {"WIN1250", "UTF8", "varchar(20)", "\x98", false},
+      {"WIN1251", "KOI8R", "varchar(20)", "\x98", false},
+      {"WIN1252", "ISO8859_1", "varchar(20)", "\x90", false},
+      {"WIN1253", "ISO8859_7", "char(20)", "\xaa", false},
+      {"DOS864", "UTF8", "varchar(20)", "\x9b", false},
+      {"ISO8859_8", "UTF8", "blob sub_type text", "\xbf", false},
+      {"CYRL", "UTF8", "varchar(20)", "\x98", false},
+      {"WIN1258", "WIN1252", "varchar(20)", "\x8a", false},
+      {"WIN1252", "WIN1252", "varchar(20)", "\x81", true},
+      {"WIN1252", "NONE", "varchar(20)", "\x8d", true},
+      {"WIN1252", "OCTETS", "varchar(20)", "\x8f", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.from + " " + c.type + " into " + c.to + ", byte " + Hex(c.byte));
+    End();
+    Begin();
+    const std::string row2 = "Caf" + c.byte + "s";
+    CreateDatabase("Distribuidora",
+                   "create table T (ID integer not null primary key, V " + c.type + " character set " + c.from +
+                       ");\ninsert into T values (1, " + Bytes(c.from, "abc") + ");\ninsert into T values (2, " +
+                       Bytes(c.from, row2) + ");\ncommit;\n");
+    // The destination keeps a row of its own, which a failed copy leaves as it was.
+    CreateDatabase("Distribuir", "create table T (ID integer not null primary key, V " + c.type +
+                                     " character set " + c.to + ");\ninsert into T values (1, " +
+                                     Bytes(c.to, "old") + ");\ncommit;\n");
+    const std::string error = CopyError("T");
+    const auto copied = Rows("Distribuir", "select ID, cast(V as varchar(80) character set octets) from T order by ID");
+    if (c.copies) {
+      EXPECT_EQ(error, "");
+      ASSERT_EQ(copied.size(), 2u);
+      EXPECT_EQ(Hex(copied[1][1].second.substr(0, row2.size())), Hex(row2));
+      EXPECT_TRUE(Compare("T").Equal());
+      continue;
+    }
+    EXPECT_NE(error.find("holds byte 0x" + Hex(c.byte) + " at position 4, which is no character of " + c.from),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(error.ends_with("\r\nTable T, row with ID = '2', column V")) << error;
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0][1].second.substr(0, 3), "old");
+
+    // A destination that holds a NUL where the source holds the byte is no copy of it.
+    RunSql("Distribuir", "update or insert into T values (1, " + Bytes(c.to, "abc") +
+                             "); update or insert into T values (2, " + Bytes(c.to, std::string("Caf\0s", 5)) +
+                             "); commit;");
+    const TTableComparison comparison = Compare("T");
+    EXPECT_EQ(comparison.equal, 1);
+    EXPECT_EQ(comparison.changed, 1);
+  }
+}
+
+// NONE and OCTETS hold bytes, not characters of Windows-1252: into a UTF8 column they go as
+// they are, and bytes that are no UTF-8 stop the table naming the column.
+TEST_F(TExactCopyTest, NoneAndOctetsGoAsTheirBytes) {
+  const std::string utf8 = "Men\xc3\xba \xe2\x82\xac";  // Menú €
+  for (const std::string set : {"NONE", "OCTETS"}) {
+    SCOPED_TRACE(set);
+    End();
+    Begin();
+    CreateDatabase("Distribuidora", "create table T (ID integer not null primary key, V varchar(20) character set " +
+                                        set + ");\ninsert into T values (1, " + Bytes(set, utf8) +
+                                        ");\ninsert into T values (2, " + Bytes(set, "\x81") + ");\ncommit;\n");
+    CreateDatabase("Distribuir", "create table T (ID integer not null primary key, V varchar(20) character set UTF8);");
+    const std::string error = CopyError("T");
+    EXPECT_NE(error.find("Malformed string"), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("\r\nTable T, row with ID = '2', column V")) << error;
+    RunSql("Distribuidora", "delete from T where ID = 2; commit;");
+    EXPECT_EQ(CopyError("T"), "");
+    EXPECT_EQ(Rows("Distribuir", "select V from T")[0][0].second, utf8);
+  }
+}
+
+// UNICODE_FSS holds characters of every plane as UTF-8, which the server's conversion of
+// that set does not carry: they arrive exactly, into UTF8 and into a one-byte set.
+TEST_F(TExactCopyTest, UnicodeFssCharactersOutsideTheBasicPlaneArriveExactly) {
+  const std::string text = "\xf0\x9f\x98\x80 \xf0\xa0\x80\x80 \xc3\xa9";  // 😀 𠀀 é
+  CreateDatabase("Distribuidora",
+                 "create table T (ID integer not null primary key, V varchar(20) character set UNICODE_FSS,"
+                 " W varchar(20) character set UNICODE_FSS);\ninsert into T values (1, " +
+                     Bytes("UNICODE_FSS", text) + ", " + Bytes("UNICODE_FSS", "\xc3\xa9\xc3\xb1") + ");\ncommit;\n",
+                 3, "UTF8");
+  CreateDatabase("Distribuir", "create table T (ID integer not null primary key, V varchar(20) character set UTF8,"
+                               " W varchar(20) character set WIN1252);");
+  EXPECT_EQ(CopyError("T"), "");
+  const auto copied = Rows("Distribuir", "select V, W from T");
+  EXPECT_EQ(Hex(copied[0][0].second), Hex(text));
+  EXPECT_EQ(Hex(copied[0][1].second), "E9F1");
+  EXPECT_TRUE(Compare("T").Equal());
+}
+
+// Two source keys that the destination's key takes for one stop the table, which is rolled
+// back, naming both keys and what made them one.
+TEST_F(TExactCopyTest, KeysTheDestinationTakesForOneStopTheTable) {
+  struct TCase {
+    std::string sourceKey, destinationKey, collation;
+    std::vector<std::string> keys;  // literals, in the source
+    // What the error says: both keys and the key's comparison, or the server's refusal.
+    std::string message;
+  };
+  const auto merged = [](size_t rows, std::string first, std::string second, std::string how) {
+    return "Table T cannot be copied: its " + std::to_string(rows) + " source rows are " + std::to_string(rows - 1) +
+           " rows in the destination, whose primary key compares " + how + "; the source rows with " + first +
+           " and with " + second + " are one row there.";
+  };
+  const std::vector<TCase> cases = {
+      {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI",
+       {"'abc'", "'x'", "'ABC'"}, merged(3, "CODIGO = 'abc'", "CODIGO = 'ABC'", "CODIGO in collation UNICODE_CI")},
+      {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI_AI",
+       {"_utf8 x'C3A974C3A9'", "'ete'"},
+       merged(2, "CODIGO = '\xc3\xa9t\xc3\xa9'", "CODIGO = 'ete'", "CODIGO in collation UNICODE_CI_AI")},
+      // Blanks count in OCTETS, whose padding is NUL; in any other set they do not, and
+      // the server refuses the second row as a key it already holds.
+      {"varchar(10) character set OCTETS", "varchar(10) character set WIN1252", "", {"'a'", "'a  '"},
+       "violation of PRIMARY or UNIQUE KEY constraint"},
+      // A narrower key: the server looks the row up by the value, and refuses its rounding.
+      {"numeric(9,2)", "integer", "", {"1.25", "1.4", "7"}, "violation of PRIMARY or UNIQUE KEY constraint"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.destinationKey);
+    End();
+    Begin();
+    std::string rows;
+    for (size_t k = 0; k < c.keys.size(); ++k)
+      rows += "insert into T values (" + c.keys[k] + ", " + std::to_string(k) + ");\n";
+    CreateDatabase("Distribuidora", "create table T (CODIGO " + c.sourceKey + " not null primary key, N integer);\n" +
+                                        rows + "commit;\n", 3, "UTF8");
+    CreateDatabase("Distribuir", "create table T (CODIGO " + c.destinationKey + " not null " + c.collation +
+                                     ", N integer, primary key (CODIGO));\ninsert into T values ('99', 99);\ncommit;\n",
+                   3, "UTF8");
+    const std::string error = CopyError("T");
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    // Rolled back: the destination keeps only its own row.
+    EXPECT_EQ(Rows("Distribuir", "select N from T").size(), 1u);
+  }
+}
+
+double DoubleOf(const std::string& bytes) {
+  double value = 0;
+  std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+float FloatOf(const std::string& bytes) {
+  float value = 0;
+  std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+// An exact number arrives in a DOUBLE PRECISION or FLOAT column as its nearest value
+// there, which the server's own reading of its digits misses; the comparison holds the
+// copy to that value, bit for bit.
+TEST_F(TExactCopyTest, ExactNumbersArriveInFloatingPointAsTheirNearestValue) {
+  const std::string source =
+      "create table T (ID integer not null primary key, B bigint, N4 numeric(18,4), N9 numeric(18,9), I integer,"
+      " BF bigint);\n";
+  CreateDatabase("Distribuidora", source +
+                                      "insert into T values (1, 999999999999999999, 12345678901234.5678,"
+                                      " 123456789.123456789, 2147483647, 16777217);\n"
+                                      "insert into T values (2, 9223372036854775807, -0.0001, 0.000000001, -1,"
+                                      " 33554435);\n"
+                                      "insert into T values (3, -9223372036854775808, null, 0, 0, -16777217);\n"
+                                      "commit;\n");
+  CreateDatabase("Distribuir", "create table T (ID integer not null primary key, B double precision,"
+                               " N4 double precision, N9 double precision, I double precision, BF float);");
+  ASSERT_EQ(CopyError("T"), "");
+  const auto rows = Rows("Distribuir", "select B, N4, N9, I, BF from T order by ID");
+  ASSERT_EQ(rows.size(), 3u);
+  const struct {
+    size_t row, column;
+    double expected;
+  } doubles[] = {
+      {0, 0, 0x1.bc16d674ec8p+59}, {0, 1, 0x1.674e79c5fe523p+43}, {0, 2, 0x1.d6f34547e6b75p+26},
+      {0, 3, 2147483647.0},        {1, 0, 0x1p+63},                {1, 1, -0.0001},
+      {1, 2, 1e-9},                {1, 3, -1.0},                  {2, 0, -0x1p+63},
+  };
+  for (const auto& d : doubles)
+    EXPECT_EQ(std::bit_cast<uint64_t>(DoubleOf(rows[d.row][d.column].second)), std::bit_cast<uint64_t>(d.expected))
+        << "row " << d.row << " column " << d.column << ": " << DoubleOf(rows[d.row][d.column].second);
+  EXPECT_TRUE(rows[2][1].first);
+  // Halfway between two floats, to the even one.
+  EXPECT_EQ(FloatOf(rows[0][4].second), 0x1p+24f);
+  EXPECT_EQ(FloatOf(rows[1][4].second), 0x1.000002p+25f);
+  EXPECT_EQ(FloatOf(rows[2][4].second), -0x1p+24f);
+  EXPECT_TRUE(Compare("T").Equal());
+
+  // One unit in the last place off is a difference.
+  RunSql("Distribuir", "update T set B = B + 128 where ID = 1; commit;");
+  const TTableComparison comparison = Compare("T");
+  EXPECT_EQ(comparison.changed, 1);
+  ASSERT_EQ(comparison.differences.size(), 1u);
+  EXPECT_EQ(comparison.differences[0].column, "B");
+}
+
+}  // namespace
+}  // namespace pasaje::test
