@@ -138,8 +138,9 @@ void TConnection::Open() {
       message += "\r\nNothing accepts connections at " +
                  (port.empty() ? std::string("the default port (3050)") : "port " + std::string(port)) +
                  " of that server";
-    } else if (error.HasCode(kConnectRejected) && std::chrono::steady_clock::now() - started >= timeout) {
-      // The client's word when the server let it in but never answered.
+    } else if (error.HasCode(kConnectRejected) &&
+               std::chrono::steady_clock::now() - started >= timeout - std::chrono::milliseconds(500)) {
+      // The client's word, at its connect timeout, when the server let it in but never answered.
       message += "\r\n" + NoAnswer(timeout);
     }
     throw AttachFailure(message, error.Codes());
