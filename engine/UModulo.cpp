@@ -37,12 +37,19 @@ EDatabaseError StatementTooLong(const std::string& tabla, std::span<const TField
   return error;
 }
 
+// The column of exactly that name: "codigo" and CODIGO are two columns.
+const TField* ExactField(const TQuery& query, const std::string& name) {
+  for (const TField& field : query.Fields())
+    if (field.name == name) return &field;
+  return nullptr;
+}
+
 // A row's primary key as an error names it ("with CODIGO = '3'"); empty when the
 // table has none.
 std::string KeyText(const std::vector<std::string>& primaryKey, const TQuery& query) {
   std::string key;
   for (const std::string& name : primaryKey) {
-    const TField* field = query.FindField(name);
+    const TField* field = ExactField(query, name);
     if (!field) return {};
     key += key.empty() ? "with " : " and ";
     key += name + " = ";
@@ -189,16 +196,10 @@ int TModulo::ContarRegistros(const std::string& tabla) {
 TModulo::TCatalogo TModulo::Catalogo(const std::string& tabla) {
   TCatalogo catalogo;
   const std::string relation = CatalogueName(tabla);
-  tCatalogo_.StartTransaction();
-  try {
-    ReadCharsets();
-    catalogo.columns = TableColumns(Origen, tCatalogo_, relation);
-    catalogo.primaryKey = PrimaryKeyColumns(Origen, tCatalogo_, relation);
-  } catch (...) {
-    tCatalogo_.RollbackQuietly();
-    throw;
-  }
-  tCatalogo_.Commit();
+  // The source's in the run's snapshot, which its rows come from too.
+  ReadCharsets();
+  catalogo.columns = TableColumns(Origen, tOrigen, relation);
+  catalogo.primaryKey = PrimaryKeyColumns(Origen, tOrigen, relation);
   for (const TColumnType& column : catalogo.columns) {
     if (column.computed)
       catalogo.computed.insert(column.name);
@@ -368,8 +369,8 @@ std::vector<const TField*> TModulo::PrepareArrayUpdate(const std::string& tabla,
                          " is written into the row found by its primary key, and the destination table has none");
   std::vector<const TField*> keyFields;
   for (const std::string& name : key) {
-    const TField* field = qOrigen.FindField(name);
-    if (!field || field->name != name)
+    const TField* field = ExactField(qOrigen, name);
+    if (!field)
       throw EDatabaseError("Table " + tabla + " cannot be copied: the source has no column " + name +
                            " of the destination's primary key");
     keyFields.push_back(field);
@@ -483,11 +484,15 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       tDestino.EnsureActive();
       statement_.assign(head);
       statement_ += values;
-      if (statement_.size() + 2 > kMaxStatementBytes)
-        throw StatementTooLong(tabla, own, computed, statement_.size() + 2);
-      TStatementBlocks::TRow row{fila, {}};
-      if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen);
-      blocks->Add(statement_, std::move(row));
+      if (statement_.size() + 2 > kMaxStatementBytes) {
+        // The rows before it go first, in their order.
+        blocks->Flush();
+        WriteLargeRow(tabla, catalogo, head, own, writable, zoneOf, literals);
+      } else {
+        TStatementBlocks::TRow row{fila, {}};
+        if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen);
+        blocks->Add(statement_, std::move(row));
+      }
       if (!arrays.empty()) {
         statement_.assign(arrayHead_);
         for (size_t k = 0; k < keyFields.size(); ++k) {
@@ -514,8 +519,12 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     if (!qOrigen.Active()) throw;
     const TStatementBlocks::TRow* passed = blocks ? blocks->FailedRow() : nullptr;
     std::string column = error.Column();
-    // A character the destination column cannot hold, or bytes its set does not read.
-    if (column.empty() && !reading && (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString)))
+    // A value the destination column cannot take: a character it cannot hold, bytes its
+    // set does not read, a text too long, a number out of its range, a text that is no
+    // value of its type.
+    if (column.empty() && !reading &&
+        (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString) ||
+         error.HasCode(kArithmeticException) || error.HasCode(kConversionError)))
       column = FailingColumn(error, tabla, head, columns);
     const std::string name =
         passed ? RowName(tabla, passed->key, passed->fila, false, column)
@@ -529,6 +538,82 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   CheckEveryRowKept(tabla, catalogo, fila - 1, literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
+}
+
+void TModulo::WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo, const std::string& head,
+                            std::span<const TField> own, const std::vector<bool>& writable,
+                            const std::vector<std::ptrdiff_t>& zoneOf, const std::vector<TColumnLiteral>& literals) {
+  const int dialect = qOrigen.Dialect();
+  const auto tooLong = [&](size_t bytes) { return StatementTooLong(tabla, own, catalogo.computed, bytes); };
+  // The values list with the columns in `emptied` as empty values.
+  const auto rowStatement = [&](const std::set<size_t>& emptied) {
+    std::string sql = head;
+    for (size_t f = 0; f < own.size(); ++f) {
+      if (!writable[f]) continue;
+      if (emptied.count(f))
+        sql += "''";
+      else if (zoneOf[f] < 0)
+        AppendCopyLiteral(sql, own[f].value, literals[f], dialect);
+      else
+        AppendZonedLiteral(sql, own[f].value, qOrigen.Fields()[own.size() + zoneOf[f]].value,
+                           catalogo.zoned[zoneOf[f]].second);
+      sql += ", ";
+    }
+    sql.resize(sql.size() - 2);
+    sql += ");";
+    return sql;
+  };
+  // Where the destination finds the row again.
+  std::string where = " where ";
+  for (const std::string& name : catalogo.destinoKey) {
+    const TField* field = ExactField(qOrigen, name);
+    if (!field || field - qOrigen.Fields().data() >= static_cast<std::ptrdiff_t>(own.size()))
+      throw tooLong(statement_.size() + 2);
+    if (where.size() > 7) where += " and ";
+    AppendColumnName(where, name, Destino.Dialect());
+    where += " = ";
+    AppendCopyLiteral(where, field->value, literals[field - qOrigen.Fields().data()], dialect);
+  }
+  if (catalogo.destinoKey.empty()) throw tooLong(statement_.size() + 2);
+  where += ';';
+
+  // Its largest blobs go by statements of their own, as few as make the row fit.
+  std::vector<size_t> blobs;
+  for (size_t f = 0; f < own.size(); ++f)
+    if (writable[f] && zoneOf[f] < 0 && own[f].value.kind == FieldKind::Blob && !own[f].value.isNull) blobs.push_back(f);
+  std::sort(blobs.begin(), blobs.end(),
+            [&](size_t a, size_t b) { return own[a].value.bytes.size() > own[b].value.bytes.size(); });
+  std::set<size_t> emptied;
+  std::string sql = rowStatement(emptied);
+  for (size_t b = 0; b < blobs.size() && sql.size() + 2 > kMaxStatementBytes; ++b) {
+    emptied.insert(blobs[b]);
+    sql = rowStatement(emptied);
+  }
+  if (sql.size() + 2 > kMaxStatementBytes) throw tooLong(statement_.size() + 2);
+  qDestino.SetSQL(sql);
+  qDestino.ExecQuery();
+  for (const size_t f : emptied) {
+    sql = "update " + tabla + " set ";
+    AppendColumnName(sql, own[f].name, Destino.Dialect());
+    sql += " = ";
+    AppendCopyLiteral(sql, own[f].value, literals[f], dialect);
+    sql += where;
+    if (sql.size() + 2 > kMaxStatementBytes) {
+      EDatabaseError error("Table " + tabla + " cannot be copied: column " + own[f].name + " holds a value of " +
+                           std::to_string(own[f].value.bytes.size()) + " bytes, which needs a statement of " +
+                           std::to_string(sql.size() + 2) + " bytes, more than the " +
+                           std::to_string(kMaxStatementBytes) + " bytes the server accepts.");
+      error.SetColumn(own[f].name);
+      throw error;
+    }
+    qDestino.SetSQL(sql);
+    try {
+      qDestino.ExecQuery();
+    } catch (EDatabaseError& error) {
+      if (error.Column().empty()) error.SetColumn(own[f].name);
+      throw;
+    }
+  }
 }
 
 std::optional<std::pair<std::string, std::string>> TModulo::MergedRows(const std::string& tabla,

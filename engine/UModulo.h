@@ -79,8 +79,8 @@ class TModulo {
     // Its text and binary blob columns, in the table's order.
     std::vector<std::string> blobs;
   };
-  // Looks up the table in both catalogues, each in a transaction of its own, and the
-  // source's character sets.
+  // Looks up the table in both catalogues, and the source's character sets: the
+  // source's in the run's snapshot, the destination's in a transaction of its own.
   TCatalogo Catalogo(const std::string& tabla);
   void ReadCharsets();
   // How each of the source's columns is written, in result order (null for those not
@@ -92,6 +92,12 @@ class TModulo {
   // rows than they are: the destination's key took two of them for one.
   void CheckEveryRowKept(const std::string& tabla, const TCatalogo& catalogo, int64_t rows,
                          const std::vector<TColumnLiteral>& literals);
+  // Writes the current row, whose statement would be longer than the server accepts:
+  // first with its largest blobs empty, then each of those by a statement of its own
+  // into the row found by the destination's primary key, in the table's transaction.
+  void WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo, const std::string& head,
+                     std::span<const TField> own, const std::vector<bool>& writable,
+                     const std::vector<std::ptrdiff_t>& zoneOf, const std::vector<TColumnLiteral>& literals);
   // Two source keys, as an error names them, that the copy wrote into one destination
   // row; none when no two are found.
   std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,
@@ -110,11 +116,9 @@ class TModulo {
   // table has no primary key.
   std::vector<const TField*> PrepareArrayUpdate(const std::string& tabla, const std::vector<const TField*>& arrays);
 
-  // The catalogue lookup of computed columns has a transaction of its own,
-  // with the server's default parameters.
-  TTransaction tCatalogo_{Origen, {}};
-  TQuery qCatalogo_{Origen, tCatalogo_};
-  // The source's character sets by number, looked up with the first table.
+  // The source's catalogue is read in the run's snapshot.
+  TQuery qCatalogo_{Origen, tOrigen};
+  // The source's character sets by number, looked up with each table.
   std::map<unsigned, TCharset> charsets_;
   TStatement qSonda_{Destino, tDestino};
   // Reads back what the table's transaction wrote.

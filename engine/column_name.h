@@ -14,7 +14,7 @@ namespace pasaje {
 // and 2 have no quoted names, so there every name goes in as it is.
 void AppendColumnName(std::string& out, std::string_view name, int dialect);
 
-// The words Firebird 3 reserves: none of them can name a column unquoted.
+// The words Firebird 3 and 4 reserve: none of them can name a column unquoted.
 std::span<const std::string_view> ReservedWords();
 
 }  // namespace pasaje

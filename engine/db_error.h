@@ -52,6 +52,10 @@ constexpr long kUpdateConflict = 335544451;
 constexpr long kLockTimeout = 335544510;
 constexpr long kUniqueKeyViolation = 335544665;
 constexpr long kNoDuplicate = 335544349;
+// A value too long or out of range for its column (isc_arith_except), and a text that
+// is no value of the column's type (isc_convert_error).
+constexpr long kArithmeticException = 335544321;
+constexpr long kConversionError = 335544334;
 
 inline bool EDatabaseError::HasCode(long code) const {
   for (long own : codes_)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,15 @@ TEST(ColumnName, RegularNamesAsTheyAreOthersDelimitedOnDialectThree) {
 
 using TReservedWordsTest = TFirebirdTest;
 
-// Every listed word breaks a column list unquoted and works delimited, in
-// the statement the copy writes.
+// Words that Firebird 4 reserves and Firebird 3 does not.
+const std::vector<std::string> kReservedByFirebird4 = {
+    "BINARY", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "PUBLICATION", "RDB$ERROR", "RDB$GET_TRANSACTION_CN",
+    "RDB$ROLE_IN_USE", "RDB$SYSTEM_PRIVILEGE", "RESETTING", "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "UNBOUNDED",
+    "VARBINARY", "WINDOW", "WITHOUT"};
+
+// Every listed word breaks a column list unquoted on Firebird 3, or is one that only
+// Firebird 4 reserves (tests/firebird4_test.cpp holds it to that), and works delimited,
+// in the statement the copy writes.
 TEST_F(TReservedWordsTest, TheServerRejectsEachUnquotedAndAcceptsItDelimited) {
   std::string schema = "create table R (ID integer not null primary key";
   for (std::string_view word : ReservedWords()) schema += ", \"" + std::string(word) + "\" integer";
@@ -86,7 +94,9 @@ TEST_F(TReservedWordsTest, TheServerRejectsEachUnquotedAndAcceptsItDelimited) {
       rejectedDelimited.push_back(std::string(word) + ": " + error.what());
     }
   }
-  EXPECT_EQ(acceptedUnquoted, std::vector<std::string>{});
+  for (const std::string& word : acceptedUnquoted)
+    EXPECT_NE(std::find(kReservedByFirebird4.begin(), kReservedByFirebird4.end(), word), kReservedByFirebird4.end())
+        << word << " is reserved by neither";
   EXPECT_EQ(rejectedDelimited, std::vector<std::string>{});
   transaction.Commit();
   connection.Close();

@@ -310,5 +310,126 @@ TEST_F(TExactCopyTest, ExactNumbersArriveInFloatingPointAsTheirNearestValue) {
   EXPECT_EQ(comparison.differences[0].column, "B");
 }
 
+// Where one value is why the destination refuses a row, the error names its column after
+// the server's own message: a text too long, a number out of range, a text that is no
+// number. Names are exact: "codigo", CODIGO and "Codigo" are three columns.
+TEST_F(TExactCopyTest, AValueTheDestinationRefusesIsNamedByItsColumn) {
+  const std::string columns = "(\"codigo\" varchar(30), CODIGO integer not null primary key, \"Codigo\" varchar(10),"
+                              " N integer)";
+  CreateDatabase("Distribuidora", "create table T " + columns + ";\n"
+                                  "insert into T values ('uno', 1, '1', 1);\n"
+                                  "insert into T values ('dos', 2, '2', 2);\ncommit;\n");
+  const struct {
+    std::string destination, change, message, column;
+  } cases[] = {
+      {"(\"codigo\" varchar(5), CODIGO integer not null primary key, \"Codigo\" varchar(10), N integer)",
+       "update T set \"codigo\" = 'veintitres caracteres!!' where CODIGO = 2", "string right truncation", "codigo"},
+      {"(\"codigo\" varchar(30), CODIGO integer not null primary key, \"Codigo\" varchar(10), N smallint)",
+       "update T set N = 100000 where CODIGO = 2", "numeric value is out of range", "N"},
+      {"(\"codigo\" varchar(30), CODIGO integer not null primary key, \"Codigo\" integer, N integer)",
+       "update T set \"Codigo\" = 'doce' where CODIGO = 2", "conversion error from string \"doce\"", "Codigo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    RunSql("Distribuidora", c.change + "; commit;");
+    CreateDatabase("Distribuir", "create table T " + c.destination + ";");
+    const std::string error = CopyError("T");
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("\r\nTable T, row with CODIGO = '2', column " + c.column)) << error;
+    RunSql("Distribuidora", "update T set \"codigo\" = 'dos', \"Codigo\" = '2', N = 2 where CODIGO = 2; commit;");
+    RunCommand("rm -f " + Folder() + "/Distribuir.fdb");
+  }
+}
+
+// A row whose values together pass the server's limit on a statement copies: two pictures
+// of 6 MB and a note of 9 MB in one row.
+TEST_F(TExactCopyTest, ARowLargerThanAStatementCopies) {
+  const std::string schema = "create table T (ID integer not null primary key, A blob sub_type binary not null,"
+                             " B blob sub_type binary, NOTA blob sub_type text character set UTF8, N integer);\n";
+  const auto blob = [](const char* type, int bytes, const std::string& pattern) {
+    return "rpad(cast('' as blob sub_type " + std::string(type) + "), " + std::to_string(bytes) + ", " + pattern + ")";
+  };
+  CreateDatabase("Distribuidora", schema, 3, "UTF8");
+  CreateDatabase("Distribuir", schema, 3, "UTF8");
+  for (const char* file : {"/Distribuidora.fdb", "/Distribuir.fdb"}) RunCommand("gfix -write async " + Folder() + file);
+  RunSql("Distribuidora", "insert into T values (1, " + blob("binary", 6 << 20, "x'00FF27'") + ", " +
+                              blob("binary", 6 << 20, "x'0D0A5C'") + ", " +
+                              blob("text", 9 << 20, "_utf8 x'" + std::string(62, '4') + "0DC3B1'") + ", 1);\n"
+                              "insert into T values (2, x'01', null, 'corta', 2);\ncommit;\n");
+  EXPECT_EQ(CopyError("T"), "");
+  const std::string digest =
+      "select ID, octet_length(A), hash(A), octet_length(B), hash(B), octet_length(NOTA), hash(NOTA), N from T"
+      " order by ID";
+  EXPECT_EQ(Rows("Distribuir", digest), Rows("Distribuidora", digest));
+  EXPECT_EQ(Rows("Distribuir", "select ID from T").size(), 2u);
+}
+
+// Every set and collation a Spanish-speaking shop meets copies, as keys and as values, into
+// a destination of the same set and collation and into one of UTF8: the column's set is
+// its set whatever its collation.
+TEST_F(TExactCopyTest, EverySetAndCollationCopiesAsKeysAndValues) {
+  struct TCase {
+    std::string set, collation;
+    std::vector<std::string> texts;  // UTF-8, each a character string of the set
+  };
+  const std::string spanish[] = {"\xc3\x91" "and\xc3\xba", "Nube", "jos\xc3\xa9", "Ni\xc3\xb1o"};
+  const std::vector<TCase> cases = {
+      {"UTF8", "UNICODE", {spanish[0], spanish[1], "\xf0\x9f\x98\x80"}},
+      {"UTF8", "UNICODE_CI", {spanish[0], spanish[1], spanish[2]}},
+      {"UTF8", "UNICODE_CI_AI", {spanish[0], spanish[1], spanish[2]}},
+      {"WIN1252", "PXW_SPAN", {spanish[0], spanish[1], spanish[3], "\xe2\x82\xac"}},
+      {"WIN1252", "WIN_PTBR", {spanish[0], spanish[1], "a\xc3\xa7\xc3\xa3o"}},
+      {"ISO8859_1", "ES_ES", {spanish[0], spanish[1], spanish[3]}},
+      {"ISO8859_1", "PT_BR", {spanish[0], spanish[1], "a\xc3\xa7\xc3\xa3o"}},
+      {"WIN1251", "WIN1251", {"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "Nube"}},
+      {"WIN1250", "PXW_PLK", {"\xc5\x81\xc3\xb3" "d\xc5\xba", "Nube"}},
+      {"KOI8R", "KOI8R_RU", {"\xd0\x9c\xd0\xb8\xd1\x80", "Nube"}},
+      {"GBK", "GBK_UNICODE", {"\xe6\xb1\x89\xe5\xad\x97", "Nube"}},
+      {"SJIS_0208", "SJIS_0208", {"\xe6\x97\xa5\xe6\x9c\xac", "Nube"}},
+      {"NONE", "NONE", {"abc", "Nube"}},
+      {"OCTETS", "OCTETS", {"abc", "Nube"}},
+  };
+  for (const TCase& c : cases) {
+    for (const bool intoUtf8 : {false, true}) {
+      SCOPED_TRACE(c.set + " collate " + c.collation + (intoUtf8 ? " into UTF8" : ""));
+      End();
+      Begin();
+      const auto table = [](const std::string& set, const std::string& collation) {
+        return "create table T (K varchar(20) character set " + set + " not null primary key collate " + collation +
+               ", V varchar(40) character set " + set + " collate " + collation + ", B blob sub_type text character set " +
+               set + ", C char(12) character set " + set + " collate " + collation + ");\n";
+      };
+      std::string rows;
+      for (size_t t = 0; t < c.texts.size(); ++t) {
+        const std::string text = "_utf8 x'" + Hex(c.texts[t]) + "'";
+        rows += "insert into T values (" + text + ", " + text + ", " + text + ", " + text + ");\n";
+      }
+      CreateDatabase("Distribuidora", table(c.set, c.collation) + rows + "commit;\n", 3, "UTF8");
+      CreateDatabase("Distribuir", intoUtf8 ? table("UTF8", "UTF8") : table(c.set, c.collation), 3, "UTF8");
+      ASSERT_EQ(CopyError("T"), "");
+      // Byte for byte in the same set; the same characters in UTF8.
+      const std::string as = intoUtf8 ? "UTF8" : "OCTETS";
+      const std::string read = "select cast(K as varchar(80) character set " + as + "), cast(V as varchar(160) character set " +
+                               as + "), cast(B as blob sub_type text character set " + as +
+                               "), cast(C as varchar(48) character set " + as + ") from T order by 1";
+      const std::string readBack = "select cast(K as varchar(80) character set OCTETS), cast(V as varchar(160) character set"
+                                   " OCTETS), cast(B as blob sub_type binary), cast(C as varchar(48) character set OCTETS)"
+                                   " from T order by 1";
+      const auto source = Rows("Distribuidora", read);
+      ASSERT_EQ(source.size(), c.texts.size());
+      auto copied = Rows("Distribuir", readBack);
+      if (intoUtf8) {
+        // A CHAR of another set is padded to its length in characters here too.
+        for (auto& row : copied) row[3].second.erase(row[3].second.find_last_not_of(' ') + 1);
+        auto expected = source;
+        for (auto& row : expected) row[3].second.erase(row[3].second.find_last_not_of(' ') + 1);
+        EXPECT_EQ(FirstDifference(expected, copied), "");
+      } else {
+        EXPECT_EQ(FirstDifference(source, copied), "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pasaje::test

@@ -254,6 +254,33 @@ TEST_F(TFirebird4Test, ZonedIntoUnzonedStopsTheTableAndExactNumbersGetTheirNeare
   EXPECT_NE(copied.find("N_NEAREST                       <true>"), std::string::npos) << copied;
 }
 
+// Columns named by the words Firebird 4 reserves copy: each is quoted, which the server
+// rejects unquoted.
+TEST_F(TFirebird4Test, ColumnsNamedByItsReservedWordsCopy) {
+  const std::vector<std::string> words = {"BINARY", "DECFLOAT", "INT128", "LATERAL", "LOCAL", "PUBLICATION",
+                                          "RESETTING", "TIMEZONE_HOUR", "TIMEZONE_MINUTE", "UNBOUNDED",
+                                          "VARBINARY", "WINDOW", "WITHOUT"};
+  std::string schema = "create table R (ID integer not null primary key", values = "1";
+  for (const std::string& word : words) {
+    schema += ", \"" + word + "\" integer";
+    values += ", " + std::to_string(values.size());
+  }
+  schema += ");\n";
+  server4_.Create("Distribuidora", schema + "insert into R values (" + values + ");\ncommit;\n");
+  server4_.Create("Distribuir", schema + "commit;\n");
+  if (HasFatalFailure()) return;
+  for (const std::string& word : words) {
+    const std::string output = server4_.Isql("Distribuir", "select " + word + " from R;");
+    EXPECT_NE(output.find("SQLSTATE"), std::string::npos) << word << " is not reserved:\n" << output;
+  }
+  TSettings settings;
+  settings.origen = OnServer(server4_.Password(), server4_.Server(), "PASAJE_ORIGEN_SERVER");
+  settings.destino = OnServer(server4_.Password(), server4_.Server(), "PASAJE_DESTINO_SERVER");
+  ASSERT_EQ(CopyError(settings, {"R"}), "");
+  const std::string all = "set list on; select * from R;";
+  EXPECT_EQ(server4_.Isql("Distribuir", all), server4_.Isql("Distribuidora", all));
+}
+
 // The demo tables between a Firebird 3 server and a Firebird 4 one, both ways: the
 // awkward values of the demo rows and the generated ones, compared value for value.
 class TFirebird3And4Test : public TServerTest {

@@ -120,11 +120,35 @@ TEST_F(TModuloTest, ComputedColumnsAndColumnsWithoutTextFormAreLeftOut) {
   ASSERT_EQ(recorder_->sent.size(), 2u);
   EXPECT_EQ(recorder_->sent[1], "update or insert into Listas (CODIGO, PRECIO, NOTA) values ('1', '100', _WIN1252 'a');\r\n");
 
-  // The catalogue is asked again for every copy, since the schema may change between them.
+  // The catalogue is read in the run's snapshot: no transaction of its own.
   const size_t startsBefore = CountCalls("start Distribuidora");
   modulo_->PasarTabla("Listas");
-  EXPECT_EQ(CountCalls("start Distribuidora"), startsBefore + 1);
+  EXPECT_EQ(CountCalls("start Distribuidora"), startsBefore);
   EXPECT_EQ(recorder_->sent.back(), recorder_->sent[1]);
+}
+
+// Each run reads both catalogues anew: a column made stored, or dropped, between two runs
+// of one program is copied as it now is.
+TEST_F(TModuloTest, SchemaChangedBetweenTwoRunsIsFollowed) {
+  const char* schema =
+      "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
+      " CON_IVA computed by (PRECIO * 1.21), NOTA varchar(20));";
+  CreateDatabase("Distribuidora", std::string(schema) + "insert into Listas values (1, 100, 'a'); commit;");
+  CreateDatabase("Distribuir",
+                 "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
+                 " CON_IVA numeric(15,2), NOTA varchar(20));");
+  Open();
+  modulo_->PasarTabla("Listas");
+  modulo_->TerminarLectura();
+  RunSql("Distribuidora",
+         "alter table Listas drop CON_IVA; alter table Listas drop NOTA; commit;"
+         "alter table Listas add CON_IVA numeric(15,2); commit;"
+         "update Listas set CON_IVA = 121, PRECIO = 100; commit;");
+  modulo_->PasarTabla("Listas");
+  modulo_->TerminarLectura();
+  const std::string copied = IsqlOutput("Distribuir", "set list on; select CON_IVA, NOTA from Listas;");
+  EXPECT_NE(copied.find("CON_IVA                         121.00"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("NOTA                            a"), std::string::npos) << copied;
 }
 
 TEST_F(TModuloTest, ColumnsWhoseNamesNeedQuotesCopyValueForValue) {
@@ -343,47 +367,69 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
   EXPECT_EQ(recorder_->elsewhere, 0);
 }
 
-TEST_F(TModuloTest, ValuePastTheStatementLimitStopsTheTableNamingIt) {
-  // The longest value whose statement the server still takes, and one byte more.
-  const auto statementBytes = [](size_t valueBytes) {
-    const std::string value(valueBytes, 'z');
-    std::string statement = "update or insert into Fotos (CODIGO, FOTO) values ('1', ";
-    const TCharset binary{"NONE", 1};  // a blob without a character set goes as its bytes
-    AppendLiteral(statement, FieldData{FieldKind::Blob, 0, false, value, &binary}, 3);
-    return statement.size() + std::string(");\r\n").size();
+// A row whose statement would pass the server's limit goes by more than one statement;
+// a value that alone passes it stops the table, naming it.
+TEST_F(TModuloTest, RowsPastTheStatementLimitAreSplitAndAValueThatAloneIsStopsTheTable) {
+  const TCharset binary{"NONE", 1};  // a blob without a character set goes as its bytes
+  const auto literalBytes = [&](size_t valueBytes) {
+    std::string literal;
+    AppendLiteral(literal, FieldData{FieldKind::Blob, 0, false, std::string(valueBytes, 'z'), &binary}, 3);
+    return literal.size();
   };
-  size_t largest = 0;
-  for (size_t step = kMaxStatementBytes; step > 0; step /= 2) {
-    while (statementBytes(largest + step) <= kMaxStatementBytes) largest += step;
-  }
-  ASSERT_GT(statementBytes(largest + 1), kMaxStatementBytes);
+  // The statement of a row alone, and of its value alone.
+  const auto rowBytes = [&](size_t valueBytes) {
+    return std::string("update or insert into Fotos (CODIGO, FOTO, CHICA) values ('1', , _NONE 'x');\r\n").size() +
+           literalBytes(valueBytes);
+  };
+  const auto valueBytes = [&](size_t valueBytes) {
+    return std::string("update Fotos set FOTO =  where CODIGO = '1';\r\n").size() + literalBytes(valueBytes);
+  };
+  const auto largest = [](const auto& bytes) {
+    size_t fits = 0;
+    for (size_t step = kMaxStatementBytes; step > 0; step /= 2)
+      while (bytes(fits + step) <= kMaxStatementBytes) fits += step;
+    return fits;
+  };
+  const size_t largestRow = largest(rowBytes), largestValue = largest(valueBytes);
+  ASSERT_LT(largestRow, largestValue);
 
   const char* schema =
       "create table Listas (CODIGO integer not null primary key, NOMBRE varchar(30));"
-      "create table Fotos (CODIGO integer not null primary key, FOTO blob sub_type binary);";
+      "create table Fotos (CODIGO integer not null primary key, FOTO blob sub_type binary not null,"
+      " CHICA blob sub_type binary);";
   CreateDatabase("Distribuidora", schema);
   CreateDatabase("Distribuir", schema);
   for (const char* file : {"/Distribuidora.fdb", "/Distribuir.fdb"}) RunCommand("gfix -write async " + Folder() + file);
+  // Padded with a long pattern: each pattern is a segment of the blob.
+  const auto blob = [](size_t bytes) {
+    return "rpad(cast('' as blob sub_type binary), " + std::to_string(bytes) + ", rpad('', 32000, 'z'))";
+  };
   RunSql("Distribuidora",
          "insert into Listas values (1, 'Mayorista'); insert into Listas values (2, 'Minorista');"
-         // Padded with a long pattern: each pattern is a segment of the blob.
-         "insert into Fotos values (1, rpad(cast('' as blob sub_type binary), " + std::to_string(largest) +
-             ", rpad('', 32000, 'z')));"
-         "insert into Fotos values (2, rpad(cast('' as blob sub_type binary), " + std::to_string(largest + 1) +
-             ", rpad('', 32000, 'z'))); commit;");
+         "insert into Fotos values (1, " + blob(largestRow) + ", x'01');"
+         "insert into Fotos values (2, " + blob(largestRow + 1) + ", x'02');"
+         "insert into Fotos values (3, " + blob(largestValue) + ", null); commit;");
   Open();
   modulo_->PasarTabla("Listas");
+  modulo_->PasarTabla("Fotos");
+  {
+    TRawReader reader(EmbeddedSettings());
+    EXPECT_EQ(FirstDifference(reader.Source("Fotos"), reader.Destination("Fotos")), "");
+  }
+
+  modulo_->TerminarLectura();
+  RunSql("Distribuidora", "insert into Fotos values (4, " + blob(largestValue + 1) + ", x'04'); commit;");
   EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Fotos"); }),
-            "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largest + 1) +
-                " bytes, and its row needs a statement of " + std::to_string(statementBytes(largest + 1)) +
+            "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largestValue + 1) +
+                " bytes, which needs a statement of " + std::to_string(valueBytes(largestValue + 1)) +
                 " bytes, more than the " + std::to_string(kMaxStatementBytes) +
-                " bytes the server accepts.\r\nTable Fotos, row with CODIGO = '2', column FOTO");
-  // The earlier table stays; of the failed one nothing, not even the row that fit.
+                " bytes the server accepts.\r\nTable Fotos, row with CODIGO = '4', column FOTO");
+  // The earlier tables stay; the failed copy of the table left it as the first one had.
   modulo_->DataModuleDestroy();
   modulo_.reset();
   TRawReader reader(EmbeddedSettings());
   EXPECT_EQ(FirstDifference(reader.Source("Listas"), reader.Destination("Listas")), "");
-  EXPECT_TRUE(reader.Destination("Fotos").empty());
+  EXPECT_EQ(reader.Destination("Fotos").size(), 3u);
 }
 
 TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
