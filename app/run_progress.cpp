@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "log_lines.h"
 #include "tablas.h"
 
 namespace pasaje {
@@ -78,7 +79,10 @@ void TRunProgress::Draw() {
 int64_t TRunProgress::End() {
   const int64_t rows = RowsDone();
   const std::string line = tabla_ + ": " + std::to_string(rows) + " rows in " + Fixed(Seconds()) + " s";
-  Write(terminal_ ? "\r" + line + "\x1b[K\n" : line + "\n");
+  if (terminal_)
+    Write("\r" + line + "\x1b[K\n");
+  else
+    WriteLines(line + "\n", TPriority::Info);
   return rows;
 }
 
@@ -89,14 +93,14 @@ void TRunProgress::Abandon() {
 void ReportError(const std::string& message) {
   std::string text = "pasaje: ";
   for (size_t i = 0; i < message.size(); ++i) {
-    if (message[i] == '\r') {
-      text += '\n';
-      if (i + 1 < message.size() && message[i + 1] == '\n') ++i;
+    if (message[i] == '\r' || message[i] == '\n') {
+      if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') ++i;
+      text += "\npasaje: ";
     } else {
       text += message[i];
     }
   }
-  Write(text + "\n");
+  WriteLines(text + "\n", TPriority::Error);
 }
 
 }  // namespace pasaje

@@ -129,6 +129,9 @@ void TPasaje::BindDataSource(TModulo& modulo) {
 void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(false);
   Ejecutar->repaint();
+  // A database that could not be opened at start-up is tried again here, so that its
+  // failure is reported as that, not as a failure of the first row written.
+  modulo_->DataModuleCreate();
   {
     // The run's snapshot of the source ends with the run, however it ends.
     struct TEndReading {
