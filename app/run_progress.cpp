@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "log_lines.h"
 #include "tablas.h"
 #include "texts.h"
 #include "translations.h"
@@ -85,7 +86,10 @@ int64_t TRunProgress::End() {
   const int64_t rows = RowsDone();
   const std::string line = Arg(Tr("Run", "%1: %2 rows in %3 s"),
                               {tabla_, std::to_string(rows), TextLocale().toString(Seconds(), 'f', 1).toStdString()});
-  Write(terminal_ ? "\r" + line + "\x1b[K\n" : line + "\n");
+  if (terminal_)
+    Write("\r" + line + "\x1b[K\n");
+  else
+    WriteLines(line + "\n", TPriority::Info);
   return rows;
 }
 
@@ -96,14 +100,14 @@ void TRunProgress::Abandon() {
 void ReportError(const std::string& message) {
   std::string text = "pasaje: ";
   for (size_t i = 0; i < message.size(); ++i) {
-    if (message[i] == '\r') {
-      text += '\n';
-      if (i + 1 < message.size() && message[i + 1] == '\n') ++i;
+    if (message[i] == '\r' || message[i] == '\n') {
+      if (message[i] == '\r' && i + 1 < message.size() && message[i + 1] == '\n') ++i;
+      text += "\npasaje: ";
     } else {
       text += message[i];
     }
   }
-  Write(text + "\n");
+  WriteLines(text + "\n", TPriority::Error);
 }
 
 }  // namespace pasaje

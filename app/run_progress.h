@@ -41,7 +41,7 @@ class TRunProgress : public TDataLink {
   TClock::time_point started_, drawn_;
 };
 
-// Writes "pasaje: " and `message` to standard error, each line break as one LF.
+// Writes `message` to standard error as an error, each of its lines after "pasaje: ".
 void ReportError(const std::string& message);
 
 }  // namespace pasaje

@@ -98,15 +98,24 @@ int RunPasaje(int argc, char** argv) {
   try {
     modulo = std::make_unique<TModulo>(LoadSettings());
   } catch (const EClientLibraryError& error) {
-    ShowErrorBox(std::string("EClientLibraryError: ") + error.what(), Tr("Shell", "Application Error"));
+    ShowErrorBox(error.what(), Tr("Shell", "Application Error"));
     return 1;
   }
   pasaje->BindDataSource(*modulo);
-  HandleEvent([&] { modulo->DataModuleCreate(); });
+  std::string failure;
+  try {
+    modulo->DataModuleCreate();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  // Before the box, so that a stop signal while it is up closes it and ends the program.
   CloseOnSignals(*pasaje);
+  if (!failure.empty()) ShowErrorBox(failure);
 
-  ShowCentred(*pasaje);
-  QApplication::exec();
+  if (!pasaje->CloseRequested()) {
+    ShowCentred(*pasaje);
+    QApplication::exec();
+  }
 
   pasaje->hide();
   HandleEvent([&] { modulo->DataModuleDestroy(); });

@@ -17,6 +17,7 @@
 #include "UModulo.h"
 #include "command_line.h"
 #include "db_error.h"
+#include "log_lines.h"
 #include "run_progress.h"
 #include "server_setting.h"
 #include "settings.h"
@@ -159,7 +160,7 @@ void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_cl
                          : Tr("Run", "Stopped by %1: %2 of %3 tables copied (%4); not copied: %5"),
                   {SignalName(stopSignal.load()), std::to_string(copied), std::to_string(kAll), time, notCopied});
   }
-  std::fprintf(stderr, "%s\n", summary.c_str());
+  WriteLines(summary + "\n", copied == kAll ? TPriority::Info : failed ? TPriority::Error : TPriority::Notice);
 }
 
 // The comparison of the eleven tables, with its report; false unless all were
@@ -202,7 +203,8 @@ bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed) {
     if (!different.empty()) summary += Arg(Tr("Verify", "; differences in %1"), {Listed(different)});
     if (!notCompared.empty()) summary += Arg(Tr("Verify", "; not compared: %1"), {Listed(notCompared)});
   }
-  std::fprintf(stderr, "%s\n", summary.c_str());
+  const bool equal = different.empty() && notCompared.empty();
+  WriteLines(summary + "\n", !equal ? TPriority::Error : compared < kAll ? TPriority::Notice : TPriority::Info);
   if (!different.empty() || !notCompared.empty()) failed = true;
   return compared == kAll && !failed;
 }
@@ -213,8 +215,10 @@ int RunUnattended(const TCommandLine& line) {
   // A reader that goes away (a closed pipe) must not end the copy half-way.
   std::signal(SIGPIPE, SIG_IGN);
 
-  const TSettings settings = LoadSettings();
+  TSettings settings = LoadSettings();
   if (ReportRefusedSettings(settings)) return 2;
+  // Unattended, a row someone holds for a moment is waited for rather than failing the night's copy.
+  if (!settings.destino.lockTimeout) settings.destino.lockTimeout = kUnattendedLockTimeout;
 
   std::unique_ptr<TModulo> modulo;
   try {
@@ -226,12 +230,13 @@ int RunUnattended(const TCommandLine& line) {
 
   bool failed = false;
   bool complete = false;
+  const auto started = std::chrono::steady_clock::now();
   try {
     modulo->DataModuleCreate();
   } catch (const std::exception& error) {
     ReportFailure({}, error.what());
     failed = true;
-    if (line.copy) ReportCopy(0, 0, true, {});
+    if (line.copy) ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started);
   }
   if (!failed) {
     StopBetweenTables();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "log_lines.h"
 #include "run_progress.h"
 #include "texts.h"
 #include "windowing.h"
@@ -9,10 +10,7 @@
 namespace pasaje {
 namespace {
 
-void Line(const std::string& text) {
-  const std::string shown = DisplayText(text) + "\n";
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
-}
+void Line(const std::string& text, TPriority priority) { WriteLines(DisplayText(text) + "\n", priority); }
 
 // A count of rows with what they are: `one` when there is one row, `many` otherwise.
 std::string Rows(int64_t count, const std::string& one, const std::string& many) {
@@ -35,17 +33,20 @@ void ReportComparison(const TTableComparison& c) {
   if (c.destinationOnly)
     summary += ", " + Rows(c.destinationOnly, Tr("Verify", "%1 row only in the destination"),
                            Tr("Verify", "%1 rows only in the destination"));
-  Line(summary);
+  const TPriority priority = c.Equal() ? TPriority::Info : TPriority::Error;
+  Line(summary, priority);
   for (const TDifference& d : c.differences) {
     if (d.column.empty())
-      Line("  " + Arg(Tr("Verify", "%1 %2: missing in the destination"), {c.tabla, d.key}));
+      Line("  " + Arg(Tr("Verify", "%1 %2: missing in the destination"), {c.tabla, d.key}), priority);
     else
       Line("  " + Arg(Tr("Verify", "%1 %2, %3: source %4, destination %5"),
-                      {c.tabla, d.key, d.column, d.source, d.destination}));
+                      {c.tabla, d.key, d.column, d.source, d.destination}),
+           priority);
   }
   if (const int64_t more = c.differenceCount - static_cast<int64_t>(c.differences.size()); more > 0)
     Line("  " + c.tabla + ": " +
-         Rows(more, Tr("Verify", "%1 more difference not shown"), Tr("Verify", "%1 more differences not shown")));
+             Rows(more, Tr("Verify", "%1 more difference not shown"), Tr("Verify", "%1 more differences not shown")),
+         priority);
 }
 
 }  // namespace pasaje

@@ -12,6 +12,7 @@
 #include "catalogue.h"
 #include "column_name.h"
 #include "db_error.h"
+#include "held_row.h"
 #include "source_select.h"
 #include "statement_blocks.h"
 #include "texts.h"
@@ -158,6 +159,8 @@ std::vector<std::string_view> ValueLiterals(std::string_view values) {
 TModulo::TModulo(const TSettings& settings) {
   Origen.SetCredentials(settings.origen);
   Destino.SetCredentials(settings.destino);
+  lockTimeout_ = settings.destino.lockTimeout.value_or(0);
+  tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
 }
 
 void TModulo::DataModuleCreate() {
@@ -467,7 +470,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     columnList += ")";
     // A row's arrays are written into it once its statement has run: such a table goes
     // a row at a time.
-    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writableCount);
+    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writableCount, std::chrono::seconds(lockTimeout_));
     head = "update or insert into " + tabla + columnList + " values (";
     const std::string keysJoined = KeysJoined();
 
@@ -540,7 +543,9 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     const std::string name =
         passed ? RowName(tabla, passed->key, passed->fila, false, column)
                : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()), fila, reading, column);
-    EDatabaseError named(std::string(error.what()) + "\r\n" + name, error.Codes());
+    const std::string held = reading ? std::string() : HeldRowNote(error, Destino, lockTimeout_);
+    EDatabaseError named(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
+                         error.Codes());
     named.SetColumn(column);
     throw named;
   }

@@ -54,10 +54,10 @@ class TModulo {
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
 
-  TConnection Origen{"Distribuidora"};
+  TConnection Origen{"Distribuidora", "source"};
   // One read-only snapshot per run: from the run's first count to TerminarLectura.
   TTransaction tOrigen{Origen, kReadOnlySnapshotNoWait};
-  TConnection Destino{"Distribuir"};
+  TConnection Destino{"Distribuir", "destination"};
   TTransaction tDestino{Destino, kReadCommittedNoWait};
   TQuery qOrigen{Origen, tOrigen};
   TQuery qTotal{Origen, tOrigen};
@@ -126,6 +126,8 @@ class TModulo {
   std::string statement_;  // reused for every row
   std::optional<size_t> rowsPerBlock_;
   std::optional<bool> blobsWithRows_;
+  // How long a destination write waits for a row another transaction holds, in seconds.
+  int lockTimeout_ = 0;
   // The destination's catalogue is read for tables with array columns only, in a
   // transaction of its own.
   TTransaction tCatalogoDestino_{Destino, {}};

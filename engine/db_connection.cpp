@@ -1,5 +1,7 @@
 #include "db_connection.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -7,6 +9,7 @@
 #include "db_error.h"
 #include "db_query.h"
 #include "fb_handles.h"
+#include "server_probe.h"
 #include "texts.h"
 
 namespace pasaje {
@@ -25,6 +28,18 @@ void AppendItem(std::vector<unsigned char>& block, unsigned char item, const std
   block.insert(block.end(), value.begin(), value.end());
 }
 
+// A 4-byte length, then the number's four bytes, least significant first.
+void AppendNumber(std::vector<unsigned char>& block, int number) {
+  block.push_back(4);
+  for (int shift = 0; shift < 32; shift += 8) block.push_back(static_cast<unsigned char>(number >> shift));
+}
+
+std::string ProgramPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
 // Firebird 4 added column kinds that a Firebird 3 client cannot describe: INT128 (and the
 // decimals of 19 to 38 digits stored as one), DECFLOAT and the times with a zone. Such a
 // server hands them over as text instead, the text its own conversion reads back as the
@@ -41,7 +56,19 @@ void BindNewKindsAsText(Firebird::IAttachment* attachment) {
   for (std::string_view binding : kTextBindings) Execute(attachment, nullptr, binding, SQL_DIALECT_V6, status);
 }
 
+std::string NoAnswer(std::chrono::seconds timeout) {
+  return "The server did not answer within " + std::to_string(timeout.count()) + " s";
+}
+
 }  // namespace
+
+EDatabaseError TConnection::AttachFailure(const std::string& cause, std::vector<long> codes) const {
+  std::string message = "Cannot open the ";
+  if (!role_.empty()) message += role_ + " ";
+  message += "database " + databaseName_;
+  if (credentials_.server) message += " on the server " + credentials_.server->value;
+  return EDatabaseError(message + ":\r\n" + cause, std::move(codes));
+}
 
 const std::vector<unsigned char> kSnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_nowait};
 const std::vector<unsigned char> kReadOnlySnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read,
@@ -49,7 +76,18 @@ const std::vector<unsigned char> kReadOnlySnapshotNoWait = {isc_tpb_version3, is
 const std::vector<unsigned char> kReadCommittedNoWait = {isc_tpb_version3, isc_tpb_read_committed,
                                                          isc_tpb_rec_version, isc_tpb_nowait};
 
-TConnection::TConnection(std::string databaseName) : databaseName_(std::move(databaseName)) { FbClient(); }
+std::vector<unsigned char> ReadCommittedParameters(int lockTimeout) {
+  if (lockTimeout <= 0) return kReadCommittedNoWait;
+  std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
+                                 isc_tpb_lock_timeout};
+  AppendNumber(tpb, lockTimeout);
+  return tpb;
+}
+
+TConnection::TConnection(std::string databaseName, std::string role)
+    : databaseName_(std::move(databaseName)), role_(std::move(role)) {
+  FbClient();
+}
 
 TConnection::~TConnection() {
   try {
@@ -66,6 +104,16 @@ std::vector<unsigned char> TConnection::AttachParameters() const {
   // No character set: the server sends every text in its column's own set, unconverted,
   // and takes each literal in the set its introducer names.
   AppendItem(dpb, isc_dpb_lc_ctype, "NONE", Tr("Database", "The character set"));
+  // How long the client waits for the server's answers while attaching.
+  dpb.push_back(isc_dpb_connect_timeout);
+  AppendNumber(dpb, credentials_.connectTimeout);
+  // Which program this is, for the server's monitoring tables, where a copy looks for
+  // another copy of itself. The remote client sends this on its own; the embedded engine
+  // learns it only here.
+  if (const std::string program = ProgramPath(); !program.empty() && program.size() <= 255)
+    AppendItem(dpb, isc_dpb_process_name, program, Tr("Database", "The program's path"));
+  dpb.push_back(isc_dpb_process_id);
+  AppendNumber(dpb, static_cast<int>(getpid()));
   return dpb;
 }
 
@@ -73,7 +121,31 @@ void TConnection::Open() {
   if (Connected()) return;
   if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
   const std::string name = AttachName(databaseName_, credentials_.server);
-  TOwned<Firebird::IAttachment> attachment = Attach(name, AttachParameters());
+  const std::vector<unsigned char> parameters = AttachParameters();
+  const std::chrono::seconds timeout(credentials_.connectTimeout);
+  TServerAnswer answer = TServerAnswer::Unknown;
+  if (credentials_.server) {
+    answer = ProbeServer(credentials_.server->value, timeout);
+    if (answer == TServerAnswer::Silent) throw AttachFailure(NoAnswer(timeout));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  TOwned<Firebird::IAttachment> attachment;
+  try {
+    attachment = Attach(name, parameters);
+  } catch (const EDatabaseError& error) {
+    std::string message = error.what();
+    if (answer == TServerAnswer::Refused && error.HasCode(kNetworkError)) {
+      const std::string_view port = ServerPort(credentials_.server->value);
+      message += "\r\nNothing accepts connections at " +
+                 (port.empty() ? std::string("the default port (3050)") : "port " + std::string(port)) +
+                 " of that server";
+    } else if (error.HasCode(kConnectRejected) &&
+               std::chrono::steady_clock::now() - started >= timeout - std::chrono::milliseconds(500)) {
+      // The client's word, at its connect timeout, when the server let it in but never answered.
+      message += "\r\n" + NoAnswer(timeout);
+    }
+    throw AttachFailure(message, error.Codes());
+  }
   roundTrip_ = std::chrono::nanoseconds::max();
   TDatabaseInfo info;
   for (int sample = 0; sample < 3; ++sample) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db_error.h"
 #include "fb_owner.h"
 #include "server_setting.h"
 
@@ -18,21 +19,30 @@ class TStatement;
 // a Firebird 3 client cannot describe.
 constexpr int kOdsOfFirebird4 = 13;
 
+// How long an attach waits for a server that does not answer, unless set.
+constexpr int kDefaultConnectTimeout = 15;
+
 // The credentials of one connection, and the server holding its database
 // when it is not reached by its bare name. A non-empty `refusal` says why the
 // connection cannot be opened (no password configured, an unsafe settings
-// file); opening it then raises that text.
+// file, a timeout that is not a number); opening it then raises that text.
 struct TCredentials {
   std::string user = "SYSDBA";
   std::string password;
   std::string refusal;
   std::optional<TServerSetting> server;
+  // Seconds an attach waits for the server to answer.
+  int connectTimeout = kDefaultConnectTimeout;
+  // Seconds a write waits for a row another transaction holds (0: not at all); unset
+  // when the settings leave it to the program's mode.
+  std::optional<int> lockTimeout;
 };
 
 class TConnection {
  public:
-  // Loads the client library (EClientLibraryError when it cannot).
-  explicit TConnection(std::string databaseName);
+  // Loads the client library (EClientLibraryError when it cannot). `role` ("source",
+  // "destination") names the database in the error of a failed attach.
+  explicit TConnection(std::string databaseName, std::string role = {});
   ~TConnection();
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
@@ -66,8 +76,11 @@ class TConnection {
   void Unregister(TTransaction* transaction);
   void Register(TQuery* query);
   void Unregister(TQuery* query);
+  // A failed attach's error: which database, on which server, then why.
+  EDatabaseError AttachFailure(const std::string& cause, std::vector<long> codes = {}) const;
 
   std::string databaseName_;
+  std::string role_;
   TCredentials credentials_;
   TOwned<Firebird::IAttachment> attachment_;
   int dialect_ = 3;
@@ -80,6 +93,8 @@ class TConnection {
 class TTransaction {
  public:
   TTransaction(TConnection& connection, std::vector<unsigned char> parameters);
+  // Takes effect with the next start.
+  void SetParameters(std::vector<unsigned char> parameters) { parameters_ = std::move(parameters); }
   ~TTransaction();
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
@@ -123,5 +138,8 @@ class TTransaction {
 extern const std::vector<unsigned char> kSnapshotNoWait;
 extern const std::vector<unsigned char> kReadOnlySnapshotNoWait;
 extern const std::vector<unsigned char> kReadCommittedNoWait;
+// read_committed, rec_version, and on a row another transaction holds: nowait for 0
+// seconds, else wait up to that many seconds for it to end.
+std::vector<unsigned char> ReadCommittedParameters(int lockTimeout);
 
 }  // namespace pasaje

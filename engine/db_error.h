@@ -38,6 +38,20 @@ class EDatabaseError : public std::runtime_error {
 // (isc_malformed_string), so that callers need no client header.
 constexpr long kTransliterationFailed = 335544565;
 constexpr long kMalformedString = 335544849;
+// A network request that failed (isc_network_error), and a server that let the client
+// in but refused or never answered its connection (isc_connect_reject).
+constexpr long kNetworkError = 335544721;
+constexpr long kConnectRejected = 335544421;
+// A row another transaction holds: a write that does not wait (isc_deadlock with
+// isc_update_conflict, or isc_lock_conflict), or one that waited in vain
+// (isc_lock_timeout); and a key that another transaction's row already has
+// (isc_unique_key_violation, isc_no_dup).
+constexpr long kDeadlock = 335544336;
+constexpr long kLockConflict = 335544345;
+constexpr long kUpdateConflict = 335544451;
+constexpr long kLockTimeout = 335544510;
+constexpr long kUniqueKeyViolation = 335544665;
+constexpr long kNoDuplicate = 335544349;
 // A value too long or out of range for its column (isc_arith_except), and a text that
 // is no value of the column's type (isc_convert_error).
 constexpr long kArithmeticException = 335544321;
@@ -47,6 +61,12 @@ inline bool EDatabaseError::HasCode(long code) const {
   for (long own : codes_)
     if (own == code) return true;
   return false;
+}
+
+// Whether a write failed on a row another transaction holds.
+inline bool IsHeldRow(const EDatabaseError& error) {
+  return error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kUpdateConflict) ||
+         error.HasCode(kLockTimeout);
 }
 
 // The client library could not be loaded: the program cannot work at all.

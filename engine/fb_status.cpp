@@ -9,6 +9,14 @@ namespace pasaje {
 
 static_assert(kTransliterationFailed == isc_transliteration_failed);
 static_assert(kMalformedString == isc_malformed_string);
+static_assert(kNetworkError == isc_network_error);
+static_assert(kConnectRejected == isc_connect_reject);
+static_assert(kDeadlock == isc_deadlock);
+static_assert(kLockConflict == isc_lock_conflict);
+static_assert(kUpdateConflict == isc_update_conflict);
+static_assert(kLockTimeout == isc_lock_timeout);
+static_assert(kUniqueKeyViolation == isc_unique_key_violation);
+static_assert(kNoDuplicate == isc_no_dup);
 
 void RaiseStatus(const ISC_STATUS* status) {
   // All of it is copied here, before the status is cleared for another call.

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -22,7 +23,9 @@ std::string Trim(const std::string& text) {
 TIniFile ReadIni(std::ifstream& in) {
   TIniFile ini;
   std::string section, line;
-  while (std::getline(in, line)) {
+  for (bool first = true; std::getline(in, line); first = false) {
+    // Some editors begin a UTF-8 file with a byte-order mark.
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     line = Trim(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
@@ -65,6 +68,34 @@ TSettingsFile OpenSettingsFile(const TEnvironment& environment) {
   }
   file.ini = ReadIni(in);
   return file;
+}
+
+// A timeout's seconds, from the environment variable `variable` or the key `key` of the
+// file's section; unset when neither gives one. A value that is not a whole number from
+// `least` to kLongestTimeout leaves the connection a refusal naming where it was set.
+std::optional<int> LoadSeconds(const TEnvironment& environment, const TSettingsFile& file, const std::string& variable,
+                               const std::string& section, const char* key, int least, const char* what,
+                               TCredentials& credentials) {
+  std::optional<std::string> value = environment(variable.c_str());
+  std::string setting = variable;
+  if (!value || value->empty()) {
+    value.reset();
+    if (auto s = file.ini.find(section); s != file.ini.end())
+      if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) {
+        value = k->second;
+        setting = std::string("the key ") + key + " in section [" + section + "] of " + file.path;
+      }
+  }
+  if (!value) return std::nullopt;
+  int seconds = 0;
+  const char* end = value->data() + value->size();
+  const auto [stop, failure] = std::from_chars(value->data(), end, seconds);
+  if (failure == std::errc() && stop == end && seconds >= least && seconds <= kLongestTimeout) return seconds;
+  if (credentials.refusal.empty())
+    credentials.refusal = std::string("The ") + what + " set by " + setting + ", \"" + *value +
+                          "\", is not a whole number of seconds from " + std::to_string(least) + " to " +
+                          std::to_string(kLongestTimeout);
+  return std::nullopt;
 }
 
 TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile& file, const std::string& role,
@@ -110,6 +141,9 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
   else
     credentials.refusal = Arg(noPassword, {passwordVariable, section,
                                      file.path.empty() ? std::string("~/.config/pasaje/pasaje.conf") : file.path});
+  if (auto seconds = LoadSeconds(environment, file, "PASAJE_" + role + "_CONNECT_TIMEOUT", section, "connect_timeout",
+                                 1, "connect timeout", credentials))
+    credentials.connectTimeout = *seconds;
   return credentials;
 }
 
@@ -117,12 +151,17 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
 
 TSettings LoadSettings(const TEnvironment& environment) {
   const TSettingsFile file = OpenSettingsFile(environment);
-  return {LoadConnection(environment, file, "ORIGEN", "Origen",
-                         Tr("Settings", "No password is set for the source database: set %1 (or ISC_PASSWORD), or the "
-                                        "key password in section [%2] of %3")),
-          LoadConnection(environment, file, "DESTINO", "Destino",
-                         Tr("Settings", "No password is set for the destination database: set %1 (or "
-                                        "ISC_PASSWORD), or the key password in section [%2] of %3"))};
+  TSettings settings{
+      LoadConnection(environment, file, "ORIGEN", "Origen",
+                     Tr("Settings", "No password is set for the source database: set %1 (or ISC_PASSWORD), or the "
+                                    "key password in section [%2] of %3")),
+      LoadConnection(environment, file, "DESTINO", "Destino",
+                     Tr("Settings", "No password is set for the destination database: set %1 (or ISC_PASSWORD), or "
+                                    "the key password in section [%2] of %3"))};
+  // Only the destination is written, so only its rows can be held by another transaction.
+  settings.destino.lockTimeout = LoadSeconds(environment, file, "PASAJE_DESTINO_LOCK_TIMEOUT", "Destino",
+                                             "lock_timeout", 0, "lock timeout", settings.destino);
+  return settings;
 }
 
 TSettings LoadSettings() {

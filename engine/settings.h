@@ -8,6 +8,12 @@
 
 namespace pasaje {
 
+// The longest connect or lock timeout a setting may give, in seconds.
+constexpr int kLongestTimeout = 3600;
+// How long an unattended copy waits for a destination row another transaction holds,
+// unless set; the window does not wait unless set.
+constexpr int kUnattendedLockTimeout = 30;
+
 struct TSettings {
   TCredentials origen;
   TCredentials destino;
@@ -20,7 +26,11 @@ struct TSettings {
 // each connection: PASAJE_ORIGEN_SERVER / PASAJE_DESTINO_SERVER, else the key
 // server in the file's section, else none (the bare name). A connection
 // left without a password, or one that would need a settings file readable
-// by group or others, carries a refusal naming what to fix.
+// by group or others, carries a refusal naming what to fix. The connect
+// timeout of each: PASAJE_ORIGEN_CONNECT_TIMEOUT / PASAJE_DESTINO_CONNECT_TIMEOUT,
+// else the key connect_timeout, else 15 s; the destination's lock timeout:
+// PASAJE_DESTINO_LOCK_TIMEOUT, else the key lock_timeout in [Destino], else
+// unset. A timeout that is not a whole number of seconds is a refusal too.
 using TEnvironment = std::function<std::optional<std::string>(const char* name)>;
 TSettings LoadSettings(const TEnvironment& environment);
 TSettings LoadSettings();

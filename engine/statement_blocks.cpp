@@ -1,6 +1,7 @@
 #include "statement_blocks.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "db_error.h"
 
@@ -9,6 +10,9 @@ namespace {
 
 constexpr std::string_view kBlockHead = "EXECUTE BLOCK AS BEGIN\r\n";
 constexpr std::string_view kBlockTail = "END";
+// The server counts a lock timeout in whole seconds from a tick of its own: a wait that
+// lasted up to a second less than the lock timeout may have reached it.
+constexpr auto kLockTimeoutSlack = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -18,12 +22,39 @@ std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip) {
   return 20;
 }
 
-TStatementBlocks::TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns)
+TStatementBlocks::TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns,
+                                   std::chrono::seconds lockTimeout)
     : statement_(statement),
+      lockTimeout_(lockTimeout),
       rowsPerBlock_(std::max<std::size_t>(1, std::min(rowsPerBlock, kBlockValues / std::max<std::size_t>(1, columns)))) {}
+
+bool TStatementBlocks::Execute() {
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    statement_.ExecQuery();
+    return true;
+  } catch (const EDatabaseError& error) {
+    if (!IsHeldRow(error)) throw;
+    // A wait for a row ends at the lock timeout, or earlier when its holder ends.
+    if (std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) throw;
+    return false;
+  }
+}
 
 void TStatementBlocks::ExecuteAlone(std::string_view sql) {
   statement_.SetSQL(sql);
+  try {
+    if (Execute()) return;
+  } catch (const EDatabaseError& error) {
+    // "update or insert" found no row with the key, then waited for another transaction
+    // that was inserting one (another copy of the same table) and that has committed it:
+    // the insert fails on the key, and the same statement now updates that row. A key
+    // that is really taken (by another unique column) fails again, and is reported.
+    if (!error.HasCode(kUniqueKeyViolation)) throw;
+  }
+  // Or the row's holder ended before the lock timeout: a statement that waited for a
+  // row another transaction changed fails when that transaction commits, and the same
+  // statement now changes the row as it was committed.
   statement_.ExecQuery();
 }
 
@@ -43,6 +74,26 @@ void TStatementBlocks::Add(std::string_view sql, TRow row) {
   if (waiting_.size() >= rowsPerBlock_) Flush();
 }
 
+const TStatementBlocks::TWaiting* TStatementBlocks::HeldRow(const EDatabaseError& error) const {
+  // The server names the line of the block where its statement failed.
+  constexpr std::string_view kWords = "At block line: ";
+  const std::string_view message = error.what();
+  const size_t at = message.find(kWords);
+  if (at == std::string_view::npos) return nullptr;
+  size_t line = 0;
+  const char* digits = message.data() + at + kWords.size();
+  if (std::from_chars(digits, message.data() + message.size(), line).ec != std::errc()) return nullptr;
+  size_t first = 1;  // the line a row's statement begins on; the block's head is line 1
+  size_t counted = 0;
+  for (const TWaiting& waiting : waiting_) {
+    first += static_cast<size_t>(std::count(block_.begin() + counted, block_.begin() + waiting.begin, '\n'));
+    const size_t last = first + static_cast<size_t>(std::count(block_.begin() + waiting.begin, block_.begin() + waiting.end, '\n'));
+    if (line >= first && line <= last) return &waiting;
+    counted = waiting.begin;
+  }
+  return nullptr;
+}
+
 void TStatementBlocks::Flush() {
   if (waiting_.empty()) return;
   failed_ = nullptr;
@@ -51,10 +102,19 @@ void TStatementBlocks::Flush() {
     ExecuteAlone(std::string_view(block_).substr(waiting_.front().begin, waiting_.front().end - waiting_.front().begin));
   } else {
     block_ += kBlockTail;
+    const auto started = std::chrono::steady_clock::now();
     try {
       statement_.SetSQL(block_);
       statement_.ExecQuery();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& error) {
+      // A row another transaction holds was waited for as long as the lock timeout allows
+      // already: it is not waited for twice, and the table stops at it.
+      if (IsHeldRow(error) && std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) {
+        if (const TWaiting* held = HeldRow(error)) {
+          failed_ = &held->row;
+          throw;
+        }
+      }
       // The server undid the whole block: each row again, alone, in the same order.
       for (const TWaiting& waiting : waiting_) {
         failed_ = &waiting.row;

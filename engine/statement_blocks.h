@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db_error.h"
 #include "db_statement.h"
 
 namespace pasaje {
@@ -40,8 +41,12 @@ class TStatementBlocks {
     std::string key;  // its primary key as the error names it; empty when it has none
   };
 
-  // `columns`: the values each row carries.
-  TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns);
+  // `columns`: the values each row carries; `lockTimeout`: how long the statement's
+  // transaction waits for a row another transaction holds. A statement that failed on
+  // such a row before the lock timeout, because its holder committed, is executed again;
+  // one that waited the whole lock timeout is not, and the table stops at its row.
+  TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns,
+                   std::chrono::seconds lockTimeout = std::chrono::seconds(0));
 
   // True when rows may wait for a block: then Add needs their TRow.
   bool Blocks() const { return rowsPerBlock_ > 1; }
@@ -57,8 +62,15 @@ class TStatementBlocks {
 
  private:
   void ExecuteAlone(std::string_view sql);
+  // Executes the statement; false when it failed on a held row before the lock timeout.
+  bool Execute();
+  struct TWaiting;
+  // The row whose statement a block's error names as held by another transaction; null
+  // for any other error.
+  const TWaiting* HeldRow(const EDatabaseError& error) const;
 
   TStatement& statement_;
+  std::chrono::seconds lockTimeout_;
   std::size_t rowsPerBlock_;
   std::string block_;
   struct TWaiting {

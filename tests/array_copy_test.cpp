@@ -126,19 +126,24 @@ TEST_F(TArrayCopyTest, DestinationWithoutTheColumnOrOfAnotherShapeStopsTheTableN
        "column ETIQUETAS holds an array of VARCHAR(5 bytes) CHARACTER SET WIN1252[1:2], and in the destination an "
        "array of VARCHAR(5 bytes) CHARACTER SET ISO8859_1[1:2]"},
   };
+  // The table as a whole is refused before its first row, empty or not, and no row is named.
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.destination);
-    End();
-    Begin();
-    CreateDatabase("Distribuidora", source);
-    InsertRow(Embedded(), "Distribuidora", "ARREGLOS", "CODIGO", "1", {"CUOTAS", "ETIQUETAS"},
-              {Slice<int32_t>({1, 2, 3}), Varchars(5, {"x", "y"})});
-    CreateDatabase("Distribuir", std::string("create table Arreglos (") + c.destination + ");");
-    Open();
-    const std::string error = ErrorOf([&] { modulo_->PasarTabla("Arreglos"); });
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_FALSE(modulo_->tDestino.Active());
-    Close();
+    for (const bool empty : {false, true}) {
+      SCOPED_TRACE(std::string(c.destination) + (empty ? ", empty" : ""));
+      End();
+      Begin();
+      CreateDatabase("Distribuidora", source);
+      if (!empty)
+        InsertRow(Embedded(), "Distribuidora", "ARREGLOS", "CODIGO", "1", {"CUOTAS", "ETIQUETAS"},
+                  {Slice<int32_t>({1, 2, 3}), Varchars(5, {"x", "y"})});
+      CreateDatabase("Distribuir", std::string("create table Arreglos (") + c.destination + ");");
+      Open();
+      const std::string error = ErrorOf([&] { modulo_->PasarTabla("Arreglos"); });
+      EXPECT_NE(error.find(c.message), std::string::npos) << error;
+      EXPECT_EQ(error.find("\r\n"), std::string::npos) << error;
+      EXPECT_FALSE(modulo_->tDestino.Active());
+      Close();
+    }
   }
 }
 

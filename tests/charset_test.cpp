@@ -103,20 +103,7 @@ class TCharsetTest : public TFirebirdTest {
 
   // Each row of `sql` on a database as raw values.
   std::vector<TRawRow> Rows(const std::string& database, const std::string& sql) {
-    TConnection connection(database);
-    connection.SetCredentials(EmbeddedSettings().origen);
-    TTransaction transaction(connection, kSnapshotNoWait);
-    TQuery query(connection, transaction);
-    std::vector<TRawRow> rows;
-    query.SetSQL(sql);
-    for (query.Open(); !query.Eof(); query.Next()) {
-      TRawRow row;
-      for (const TField& field : query.Fields())
-        row.emplace_back(field.value.isNull, std::string(field.value.bytes));
-      rows.push_back(std::move(row));
-    }
-    query.Close();
-    return rows;
+    return QueryRows(EmbeddedSettings().origen, database, sql);
   }
 };
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <ibase.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,15 +33,29 @@ int64_t CountRows(TConnection& connection, const std::string& table) {
 
 using TDatabaseLayerTest = TFirebirdTest;
 
-TEST(AttachParameters, UserPasswordAndCharacterSetByteForByte) {
+TEST(AttachParameters, UserPasswordCharacterSetTimeoutAndProgramByteForByte) {
   TConnection connection("Distribuidora");
-  connection.SetCredentials({"SYSDBA", "pw", "", std::nullopt});
-  const std::vector<unsigned char> expected = {1,   28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 2, 'p',
-                                               'w', 48, 4, 'N', 'O', 'N', 'E'};
+  TCredentials credentials;
+  credentials.password = "pw";
+  credentials.connectTimeout = 0x102;
+  connection.SetCredentials(credentials);
+  std::vector<unsigned char> expected = {1,   28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 2, 'p',
+                                         'w', 48, 4, 'N', 'O', 'N', 'E', 57, 4, 2,   1, 0,  0};
+  // The program's path and process id, which the server shows in its monitoring tables.
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  expected.push_back(74);
+  expected.push_back(static_cast<unsigned char>(program.size()));
+  expected.insert(expected.end(), program.begin(), program.end());
+  const int pid = getpid();
+  expected.insert(expected.end(), {71, 4, static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
+                                   static_cast<unsigned char>(pid >> 16), static_cast<unsigned char>(pid >> 24)});
   EXPECT_EQ(connection.AttachParameters(), expected);
   EXPECT_EQ(kSnapshotNoWait, (std::vector<unsigned char>{3, 2, 7}));
   EXPECT_EQ(kReadOnlySnapshotNoWait, (std::vector<unsigned char>{3, 2, 8, 7}));
   EXPECT_EQ(kReadCommittedNoWait, (std::vector<unsigned char>{3, 15, 17, 7}));
+  EXPECT_EQ(ReadCommittedParameters(0), kReadCommittedNoWait);
+  // Wait, with a lock timeout of 300 s.
+  EXPECT_EQ(ReadCommittedParameters(300), (std::vector<unsigned char>{3, 15, 17, 6, 21, 4, 0x2c, 1, 0, 0}));
 }
 
 TEST_F(TDatabaseLayerTest, LayerMessagesForTransactionsAndClosedConnections) {
@@ -96,7 +113,9 @@ TEST_F(TDatabaseLayerTest, ServerMessageLinesJoinedByCrLfWithoutFinalPeriod) {
 TEST_F(TDatabaseLayerTest, RefusalIsRaisedInsteadOfAttaching) {
   CreateDatabase("Distribuir");
   TConnection connection("Distribuir");
-  connection.SetCredentials({"SYSDBA", "", "No password is set", std::nullopt});
+  TCredentials refused;
+  refused.refusal = "No password is set";
+  connection.SetCredentials(refused);
   EXPECT_EQ(ErrorOf([&] { connection.Open(); }), "No password is set");
   EXPECT_FALSE(connection.Connected());
 }

@@ -11,18 +11,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <vector>
 
+#include "UModulo.h"
 #include "UPasaje.h"
 #include "db_call_record.h"
 #include "db_connection.h"
 #include "source_select.h"
 #include "statement_blocks.h"
+#include "support/child_process.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
@@ -53,6 +57,42 @@ class TSilentPort {
 
  private:
   int socket_;
+  unsigned port_ = 0;
+};
+
+// A port on 127.0.0.1 where nothing ever answers: as from a host that is off, or behind
+// a firewall that drops the packets. With `accepting`, a listener whose queue is full,
+// so that the connection itself gets no answer; without, one that takes the connection
+// and never says a word.
+class TNoAnswerPort {
+ public:
+  explicit TNoAnswerPort(bool accepting) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        listen(listener_, accepting ? 8 : 0) != 0)
+      ADD_FAILURE() << "no port on 127.0.0.1";
+    port_ = ntohs(address.sin_port);
+    if (!accepting) {
+      // The one connection the queue holds fills it: the kernel drops later attempts unanswered.
+      filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(filler_, reinterpret_cast<sockaddr*>(&address), size) != 0) ADD_FAILURE() << "queue not filled";
+    }
+  }
+  ~TNoAnswerPort() {
+    if (filler_ >= 0) close(filler_);
+    close(listener_);
+  }
+  TNoAnswerPort(const TNoAnswerPort&) = delete;
+  TNoAnswerPort& operator=(const TNoAnswerPort&) = delete;
+  std::string Port() const { return std::to_string(port_); }
+
+ private:
+  int listener_;
+  int filler_ = -1;
   unsigned port_ = 0;
 };
 
@@ -140,30 +180,52 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
   }
 }
 
-TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxEach) {
-  const TSilentPort silent;
+TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxNamingTheDatabase) {
+  const TSilentPort refusing;
+  const TNoAnswerPort dropping(false), mute(true);
   const std::string wrong = RandomPassword("wrong-");
+  const std::string source = "Cannot open the source database Distribuidora on the server 127.0.0.1/" + port_ + ":\r\n";
+  const std::string destination = "Cannot open the destination database Distribuir on the server ";
   const struct {
     const char* what;
     std::function<void()> arrange;
-    const char* shown;
-    const char* connection;
+    std::string shown;
+    const char* connection;  // not attached
   } cases[] = {
-      {"destination server that does not answer",
-       [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + silent.Port()).c_str(), 1); },
-       "Unable to complete network request to host \"127.0.0.1\"", "Distribuir"},
+      {"destination server where nothing listens",
+       [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + refusing.Port()).c_str(), 1); },
+       destination + "127.0.0.1/" + refusing.Port() + ":\r\nUnable to complete network request to host \"127.0.0.1\"" +
+           ".\r\nFailed to establish a connection\r\nNothing accepts connections at port " + refusing.Port() +
+           " of that server.",
+       "Distribuir"},
+      {"destination server that never answers",
+       [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + dropping.Port()).c_str(), 1); },
+       destination + "127.0.0.1/" + dropping.Port() + ":\r\nThe server did not answer within 2 s.", "Distribuir"},
+      {"destination server that takes the connection and never answers",
+       [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + mute.Port()).c_str(), 1); },
+       destination + "127.0.0.1/" + mute.Port() + ":\r\nconnection rejected by remote interface\r\n" +
+           "The server did not answer within 2 s.",
+       "Distribuir"},
       {"source login refused", [&] { setenv("PASAJE_ORIGEN_PASSWORD", wrong.c_str(), 1); },
-       "Your user name and password are not defined", "Distribuidora"},
+       source + "Your user name and password are not defined", "Distribuidora"},
+      {"destination login refused", [&] { setenv("PASAJE_DESTINO_PASSWORD", wrong.c_str(), 1); },
+       destination + "localhost/" + port_ + ":\r\nYour user name and password are not defined", "Distribuir"},
   };
+  setenv("PASAJE_ORIGEN_CONNECT_TIMEOUT", "2", 1);
+  setenv("PASAJE_DESTINO_CONNECT_TIMEOUT", "2", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     setenv("PASAJE_DESTINO_SERVER", ("localhost/" + port_).c_str(), 1);
     setenv("PASAJE_ORIGEN_PASSWORD", password_.c_str(), 1);
+    setenv("PASAJE_DESTINO_PASSWORD", password_.c_str(), 1);
     c.arrange();
     const auto callsBefore = static_cast<long>(RecordedCalls().size());
+    const auto started = std::chrono::steady_clock::now();
     const TProgramRun run = RunProgram();
+    // Within the connect timeout, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_NE(run.boxes[0].text.find(c.shown), std::string::npos) << run.boxes[0].text;
+    EXPECT_TRUE(run.boxes[0].text.starts_with(c.shown)) << run.boxes[0].text;
     EXPECT_FALSE(run.boxes[0].windowVisible);
     EXPECT_TRUE(run.windowShown);
     EXPECT_EQ(run.exitCode, 0);
@@ -171,9 +233,59 @@ TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxEach) {
       EXPECT_EQ(run.boxes[0].text.find(secret), std::string::npos) << run.boxes[0].text;
     const auto calls = RecordedCalls();
     EXPECT_EQ(std::find_if(calls.begin() + callsBefore, calls.end(),
-                           [&](const std::string& call) { return call.ends_with(c.connection); }),
+                           [&](const std::string& call) { return call == "attach " + std::string(c.connection); }),
               calls.end());
   }
+  unsetenv("PASAJE_ORIGEN_CONNECT_TIMEOUT");
+  unsetenv("PASAJE_DESTINO_CONNECT_TIMEOUT");
+}
+
+// A click tries again to open the database that could not be opened at start-up, and
+// says that it still cannot: not a failure of the first row.
+TEST_F(TRemoteServerTest, ClickAfterAFailedAttachSaysTheAttachFailed) {
+  const TNoAnswerPort dropping(false);
+  setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + dropping.Port()).c_str(), 1);
+  setenv("PASAJE_DESTINO_CONNECT_TIMEOUT", "2", 1);
+  bool clicked = false;
+  const TProgramRun run = RunProgram(
+      [&](TPasaje& window) {
+        clicked = true;
+        ClickButton(window);
+      },
+      [](TPasaje& window) {
+        if (BoxesShown() > 1) window.close();
+      });
+  unsetenv("PASAJE_DESTINO_CONNECT_TIMEOUT");
+  EXPECT_TRUE(clicked);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  for (const auto& box : run.boxes) {
+    EXPECT_TRUE(box.text.starts_with("Cannot open the destination database Distribuir on the server 127.0.0.1/" +
+                                     dropping.Port() + ":\r\nThe server did not answer within 2 s"))
+        << box.text;
+    EXPECT_EQ(box.text.find("Table "), std::string::npos) << box.text;
+  }
+  EXPECT_TRUE(run.boxes[1].windowVisible);
+  EXPECT_EQ(run.exitCode, 0);
+  TRawReader reader(RemoteSettings());
+  for (const char* table : kTablas) EXPECT_TRUE(reader.Destination(table).empty()) << table;
+}
+
+TEST_F(TRemoteServerTest, UnattendedRunStopsWithinTheConnectTimeoutNamingTheDatabase) {
+  const TNoAnswerPort dropping(false);
+  setenv("PASAJE_ORIGEN_SERVER", ("127.0.0.1/" + dropping.Port()).c_str(), 1);
+  setenv("PASAJE_ORIGEN_CONNECT_TIMEOUT", "3", 1);
+  const auto started = std::chrono::steady_clock::now();
+  const TChildRun run = RunPasajeProcess({"--run"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  unsetenv("PASAJE_ORIGEN_CONNECT_TIMEOUT");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_GE(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(25));
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("^\\S+ pasaje: Cannot open the source database Distribuidora on the server 127\\.0\\.0\\.1/" +
+                          dropping.Port() + ":\n\\S+ pasaje: The server did not answer within 3 s\\.\n")))
+      << run.err;
+  EXPECT_NE(run.err.find(" Stopped by an error: 0 of 11 tables copied ("), std::string::npos) << run.err;
 }
 
 // Refused before the attach call: no server and no database is needed.
@@ -221,6 +333,28 @@ TEST_F(TServerSettingRefusalTest, ValueOutsideTheSyntaxShowsABoxNamingTheSetting
     std::filesystem::remove(file);
   }
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// Through a server too, a row whose values together pass the limit on a statement copies:
+// two pictures of 6 MB and a note of 9 MB.
+TEST_F(TRemoteServerTest, ARowLargerThanAStatementCopiesThroughTheServer) {
+  const std::string table =
+      "create table GRANDE (ID integer not null primary key, A blob sub_type binary not null,"
+      " B blob sub_type binary, NOTA blob sub_type text);\ncommit;\n";
+  Isql("connect '" + Remote("Distribuidora") + "' user SYSDBA;\n" + table +
+       "insert into GRANDE values (1, rpad(cast('' as blob sub_type binary), 6291456, x'00FF27'),"
+       " rpad(cast('' as blob sub_type binary), 6291456, x'0D0A5C'),"
+       " rpad(cast('' as blob sub_type text), 9437184, 'Nota larga ')); commit;\n");
+  Isql("connect '" + Remote("Distribuir") + "' user SYSDBA;\n" + table);
+  TModulo modulo(RemoteSettings());
+  modulo.DataModuleCreate();
+  modulo.PasarTabla("GRANDE");
+  modulo.DataModuleDestroy();
+  const std::string digest =
+      "select ID, octet_length(A), hash(A), octet_length(B), hash(B), octet_length(NOTA), hash(NOTA) from GRANDE";
+  const auto source = QueryRows(RemoteSettings().origen, "Distribuidora", digest);
+  ASSERT_EQ(source.size(), 1u);
+  EXPECT_EQ(QueryRows(RemoteSettings().destino, "Distribuir", digest), source);
 }
 
 }  // namespace

@@ -182,16 +182,35 @@ TEST_F(TServerTest, NoPasswordInAnyBoxOrOutput) {
   }
 }
 
-TEST_F(TServerTest, UnattendedRunRefusedLoginStopsAtOnceWithoutThePassword) {
+TEST_F(TServerTest, UnattendedRunRefusedLoginStopsAtOnceNamingTheSideWithoutThePassword) {
   const std::string wrong = RandomPassword("wrong-");
-  setenv("PASAJE_DESTINO_PASSWORD", wrong.c_str(), 1);
-  const TChildRun run = RunPasajeProcess({"--run"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.err.starts_with("pasaje: Your user name and password are not defined")) << run.err;
-  EXPECT_NE(run.err.find("\nStopped by an error: 0 of 11 tables copied (0 rows in "), std::string::npos) << run.err;
-  for (const std::string& secret : {password_, wrong}) {
-    EXPECT_EQ(run.err.find(secret), std::string::npos);
-    EXPECT_EQ(run.out.find(secret), std::string::npos);
+  const struct {
+    const char* variable;
+    const char* named;
+  } cases[] = {
+      {"PASAJE_ORIGEN_PASSWORD", "pasaje: Cannot open the source database Distribuidora:\n"},
+      {"PASAJE_DESTINO_PASSWORD", "pasaje: Cannot open the destination database Distribuir:\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variable);
+    setenv("PASAJE_ORIGEN_PASSWORD", password_.c_str(), 1);
+    setenv("PASAJE_DESTINO_PASSWORD", password_.c_str(), 1);
+    setenv(c.variable, wrong.c_str(), 1);
+    const TChildRun run = RunPasajeProcess({"--run"});
+    EXPECT_EQ(run.exitCode, 1);
+    // Each line of the log after its date and time.
+    const size_t named = run.err.find(std::string(" ") + c.named);
+    EXPECT_NE(named, std::string::npos) << run.err;
+    // The next line, past its date and time: the server's word.
+    const size_t next = run.err.find('\n', named) + 1;
+    EXPECT_EQ(run.err.find(" pasaje: Your user name and password are not defined", next),
+              run.err.find(' ', next))
+        << run.err;
+    EXPECT_NE(run.err.find(" Stopped by an error: 0 of 11 tables copied ("), std::string::npos) << run.err;
+    for (const std::string& secret : {password_, wrong}) {
+      EXPECT_EQ(run.err.find(secret), std::string::npos);
+      EXPECT_EQ(run.out.find(secret), std::string::npos);
+    }
   }
   TRawReader reader(ServerSettings());
   for (const char* table : kTablas) EXPECT_TRUE(reader.Destination(table).empty()) << table;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "settings.h"
 
@@ -111,6 +112,64 @@ TEST_F(TSettingsTest, ServerPerConnectionFromTheEnvironmentThenTheFile) {
   EXPECT_EQ(settings.origen.server->setting, "PASAJE_ORIGEN_SERVER");
   ASSERT_TRUE(settings.destino.server);
   EXPECT_EQ(settings.destino.server->value, "");
+}
+
+// Some editors begin a UTF-8 file with a byte-order mark: the first key is read all the same.
+TEST_F(TSettingsTest, ByteOrderMarkAtTheStartOfTheFileIsIgnored) {
+  WriteFile("\xEF\xBB\xBFpassword = antes\n[Origen]\npassword = secreto\n[Destino]\npassword = otro\n", 0600);
+  TSettings settings = Load();
+  EXPECT_EQ(settings.origen.password, "secreto");
+  EXPECT_TRUE(settings.origen.refusal.empty()) << settings.origen.refusal;
+  WriteFile("\xEF\xBB\xBF[Origen]\npassword = secreto\n[Destino]\npassword = otro\n", 0600);
+  settings = Load();
+  EXPECT_EQ(settings.origen.password, "secreto");
+  EXPECT_TRUE(settings.origen.refusal.empty()) << settings.origen.refusal;
+}
+
+TEST_F(TSettingsTest, TimeoutsFromTheEnvironmentThenTheFileThenTheirDefaults) {
+  const std::string file = config_ + "/pasaje/pasaje.conf";
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    const char* content;
+    int origenConnect, destinoConnect;
+    std::optional<int> lock;
+    std::string refusal;  // of the destination, what it begins with; empty when none
+  } cases[] = {
+      {"defaults", {}, "", 15, 15, std::nullopt, ""},
+      {"from the file", {}, "[Origen]\nconnect_timeout = 4\n[Destino]\nconnect_timeout=9\nlock_timeout = 0\n", 4, 9, 0,
+       ""},
+      {"the environment wins",
+       {{"PASAJE_ORIGEN_CONNECT_TIMEOUT", "2"}, {"PASAJE_DESTINO_LOCK_TIMEOUT", "3600"}},
+       "[Origen]\nconnect_timeout = 4\n[Destino]\nlock_timeout = 5\n", 2, 15, 3600, ""},
+      {"a lock timeout in the source's section is not the destination's", {}, "[Origen]\nlock_timeout = 5\n", 15, 15,
+       std::nullopt, ""},
+      {"not a number", {{"PASAJE_DESTINO_CONNECT_TIMEOUT", "15s"}}, "", 15, 15, std::nullopt,
+       "The connect timeout set by PASAJE_DESTINO_CONNECT_TIMEOUT, \"15s\", is not a whole number of seconds from 1 "
+       "to 3600"},
+      {"no connect timeout of 0", {}, "[Destino]\nconnect_timeout = 0\n", 15, 15, std::nullopt,
+       "The connect timeout set by the key connect_timeout in section [Destino] of " + file + ", \"0\""},
+      {"too long", {{"PASAJE_DESTINO_LOCK_TIMEOUT", "3601"}}, "", 15, 15, std::nullopt,
+       "The lock timeout set by PASAJE_DESTINO_LOCK_TIMEOUT, \"3601\""},
+      {"negative", {}, "[Destino]\nlock_timeout = -1\n", 15, 15, std::nullopt,
+       "The lock timeout set by the key lock_timeout in section [Destino] of " + file + ", \"-1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    variables_ = {{"XDG_CONFIG_HOME", config_}, {"PASAJE_ORIGEN_PASSWORD", "x"}, {"PASAJE_DESTINO_PASSWORD", "y"}};
+    variables_.insert(c.environment.begin(), c.environment.end());
+    WriteFile(c.content, 0600);
+    const TSettings settings = Load();
+    EXPECT_EQ(settings.origen.connectTimeout, c.origenConnect);
+    EXPECT_EQ(settings.destino.connectTimeout, c.destinoConnect);
+    EXPECT_EQ(settings.destino.lockTimeout, c.lock);
+    EXPECT_FALSE(settings.origen.lockTimeout);
+    EXPECT_TRUE(settings.origen.refusal.empty()) << settings.origen.refusal;
+    if (c.refusal.empty())
+      EXPECT_TRUE(settings.destino.refusal.empty()) << settings.destino.refusal;
+    else
+      EXPECT_TRUE(settings.destino.refusal.starts_with(c.refusal)) << settings.destino.refusal;
+  }
 }
 
 }  // namespace

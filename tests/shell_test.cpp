@@ -102,6 +102,23 @@ TEST_F(TStartupTest, OnlyDestinationUnreachableShowsOneBoxThenTheWindow) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+// A stop signal while the start-up box is up closes it and ends the program: the
+// window never opens.
+TEST_F(TStartupTest, StopSignalWhileTheStartupBoxIsUpEndsTheProgram) {
+  CreateDatabase("Distribuidora");
+  LeaveBoxesUp([] { ::kill(::getpid(), SIGTERM); });
+  const auto callsBefore = static_cast<long>(RecordedCalls().size());
+  const TProgramRun run = RunProgram();
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_TRUE(run.boxes[0].text.starts_with("Cannot open the destination database Distribuir:\r\n"))
+      << run.boxes[0].text;
+  EXPECT_FALSE(run.windowShown);
+  EXPECT_EQ(run.exitCode, 0);
+  // Shut down as a close does: the source detached.
+  const auto calls = RecordedCalls();
+  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "detach Distribuidora"), calls.end());
+}
+
 TEST_F(TStartupTest, ClosingWhileIdleDetachesDestinationBeforeSource) {
   CreateDatabase("Distribuidora");
   CreateDatabase("Distribuir");
@@ -249,6 +266,7 @@ TEST_F(TServerLoginTest, RefusedLoginShowsTheServersMessageAndNoPassword) {
   EXPECT_TRUE(refused.windowShown);
 }
 
+// The box says what cannot be loaded, in words: no name of the program's insides.
 TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
   // Its own process: the client library is loaded once per process.
   EXPECT_EXIT(
@@ -257,11 +275,13 @@ TEST(ClientLibrary, MissingEndsWithApplicationErrorAndExitCodeOne) {
         const TProgramRun run = RunProgram();
         const bool ok = run.exitCode == 1 && run.boxes.size() == 1 && run.boxes[0].caption == "Application Error" &&
                         run.boxes[0].stopIcon && !run.windowShown &&
-                        run.boxes[0].text.find("/nonexistent/libfbclient.so.2") != std::string::npos;
+                        run.boxes[0].text.starts_with("Cannot load the Firebird client library "
+                                                      "/nonexistent/libfbclient.so.2: ") &&
+                        run.boxes[0].text.find("Error:") == std::string::npos;
         std::fprintf(stderr, "%s\n", run.boxes.empty() ? "no box" : run.boxes[0].text.c_str());
         std::exit(ok ? run.exitCode : 99);
       },
-      ::testing::ExitedWithCode(1), "EClientLibraryError");
+      ::testing::ExitedWithCode(1), "\nCannot load the Firebird client library");
 }
 
 }  // namespace

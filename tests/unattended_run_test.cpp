@@ -31,6 +31,29 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
   return parts;
 }
 
+// A log line's date and time: ISO 8601, local time with its offset.
+const std::regex kStamp("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d ");
+
+// The lines of a log without their dates, each of which must be there, and without the
+// priority `priority` ("<3>") when given, which every line must then carry.
+std::string Undated(const std::string& log, const std::string& priorities = {}) {
+  std::string text;
+  std::vector<std::string> lines = Split(log, "\n");
+  if (lines.back().empty()) lines.pop_back();
+  for (std::string line : lines) {
+    if (!priorities.empty()) {
+      const bool prioritised = line.size() > 3 && line[0] == '<' && line[2] == '>' &&
+                               priorities.find(line[1]) != std::string::npos;
+      EXPECT_TRUE(prioritised) << line;
+      if (prioritised) line.erase(0, 3);
+    }
+    std::smatch stamp;
+    EXPECT_TRUE(std::regex_search(line, stamp, kStamp)) << line;
+    text += line.substr(stamp.length()) + "\n";
+  }
+  return text;
+}
+
 class TUnattendedRunTest : public TProgramTest {
  protected:
   // The demo source: generated rows and the hand-made awkward ones.
@@ -99,6 +122,8 @@ TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerm
   EXPECT_EQ(lines.back(), "");
 }
 
+// In a log every line has its date and time, and every line of an error its "pasaje: ";
+// in the journal, every line its priority too: errors at err (3), progress at info (6).
 TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessage) {
   const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");
   const std::string cuentas = schema.substr(schema.find("create table CUENTAS"));
@@ -106,26 +131,79 @@ TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessag
   RunCommand(SourceDir() + "/scripts/generate-demo-data " + Folder() + "/Distribuidora.fdb 40");
   CreateDatabase("Distribuir", std::string(schema).erase(schema.find(cuentas), cuentas.find(");") + 2));
 
-  const TChildRun run = RunPasajeProcess({"--run"});
-  EXPECT_EQ(run.exitCode, 1);
-  const std::vector<std::string> lines = Split(run.err, "\n");
-  ASSERT_GE(lines.size(), 8u) << run.err;
-  for (size_t i = 0; i < 5; ++i)
-    EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string(kTablas[i]) + ": \\d+ rows in \\d+\\.\\d s")))
-        << lines[i];
-  EXPECT_NE(run.err.find("pasaje: Cuentas: Dynamic SQL Error\n"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Table unknown\nCUENTAS\n"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find('\r'), std::string::npos);
-  EXPECT_TRUE(run.err.ends_with(
-      " s); not copied: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes\n"))
-      << run.err;
-  EXPECT_NE(run.err.find("\nStopped by an error: 5 of 11 tables copied ("), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "");
+  const struct {
+    const char* what;
+    std::function<TChildRun()> run;
+    std::string priorities;  // of the table lines, then of the error's
+  } cases[] = {
+      {"in a log", [] { return RunPasajeProcess({"--run"}); }, ""},
+      {"in the journal", [] { return RunPasajeUnderJournal({"--run"}); }, "63"},
+      {"in a log of a program that the journal started",
+       [] {
+         setenv("JOURNAL_STREAM", "8:12345", 1);
+         TChildRun run = RunPasajeProcess({"--run"});
+         unsetenv("JOURNAL_STREAM");
+         return run;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TChildRun run = c.run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    EXPECT_EQ(run.out, "");
+    std::string err;
+    if (c.priorities.empty()) {
+      err = Undated(run.err);
+    } else {
+      // The table lines at info, the error and the summary at err.
+      const size_t error = run.err.find(" pasaje: ");
+      ASSERT_NE(error, std::string::npos) << run.err;
+      const size_t split = run.err.rfind('\n', error) + 1;
+      err = Undated(run.err.substr(0, split), "6") + Undated(run.err.substr(split), "3");
+    }
+    const std::vector<std::string> lines = Split(err, "\n");
+    ASSERT_GE(lines.size(), 8u) << err;
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string(kTablas[i]) + ": \\d+ rows in \\d+\\.\\d s")))
+          << lines[i];
+    EXPECT_NE(err.find("\npasaje: Cuentas: Dynamic SQL Error\npasaje: SQL error code = -204\npasaje: Table unknown\n"
+                       "pasaje: CUENTAS\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(
+        err.ends_with(" s); not copied: Cuentas, Direcciones, Comunicaciones, Vendedores, Listas, Coeficientes\n"))
+        << err;
+    EXPECT_NE(err.find("\nStopped by an error: 5 of 11 tables copied ("), std::string::npos) << err;
+  }
 
   TRawReader reader(EmbeddedSettings());
   for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"}) ExpectCopied(reader, table);
   for (const char* table : {"Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"})
     EXPECT_TRUE(reader.Destination(table).empty()) << table;
+}
+
+// A verify's differences are errors in the journal; the equal tables are news.
+TEST_F(TUnattendedRunTest, DifferencesFoundByVerifyAreErrorsInTheJournal) {
+  CreateDemoDatabases(20);
+  ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
+  RunSql("Distribuir", "update NIVEL1 set NOMBRE = 'Otra' where CODIGO = (select min(CODIGO) from NIVEL1); commit;");
+  const TChildRun run = RunPasajeUnderJournal({"--verify"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<std::string> lines = Split(run.err, "\n");
+  ASSERT_EQ(lines.size(), std::size(kTablas) + 3) << run.err;
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("<3>\\S+ Nivel1: \\d+ rows equal, 1 row different"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("<3>\\S+   Nivel1 CODIGO = '\\d+', NOMBRE: source '.*', "
+                                                    "destination 'Otra'")))
+      << lines[1];
+  for (size_t i = 2; i < std::size(kTablas) + 1; ++i)
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex("<6>\\S+ " + std::string(kTablas[i - 1]) + ": \\d+ rows equal")))
+        << lines[i];
+  EXPECT_TRUE(std::regex_match(lines[std::size(kTablas) + 1],
+                               std::regex("<3>\\S+ Not equal: \\d+ source rows in \\d+\\.\\d s; differences in Nivel1")))
+      << lines[std::size(kTablas) + 1];
+  EXPECT_EQ(lines.back(), "");
 }
 
 // The server quotes a key value in its column's character set: each reads as itself.
@@ -151,11 +229,12 @@ TEST_F(TUnattendedRunTest, KeyValuesInTheServersMessageShowInTheirOwnLetters) {
     CreateDatabase("Distribuir", table + ", constraint UQ_NOMBRE unique (NOMBRE));\n");
     const TChildRun run = RunPasajeProcess({"--run"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
-        << run.err;
-    EXPECT_NE(run.err.find(std::string("\nProblematic key value is (\"NOMBRE\" = '") + c.shown + "')\n"),
+    const std::string err = Undated(run.err);
+    EXPECT_TRUE(err.starts_with("pasaje: Nivel1: violation of PRIMARY or UNIQUE KEY constraint \"UQ_NOMBRE\""))
+        << err;
+    EXPECT_NE(err.find(std::string("\npasaje: Problematic key value is (\"NOMBRE\" = '") + c.shown + "')\n"),
               std::string::npos)
-        << run.err;
+        << err;
   }
 }
 
@@ -212,7 +291,7 @@ TEST_F(TUnattendedRunTest, TableThatFailsAfterATermIsReportedAndLeftAsItWas) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("pasaje: Nivel3: Operation violates CHECK constraint NO_ULTIMO"), std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("\r\nTable Nivel3, row with NIVEL1 = '2005' and NIVEL2 = '1' and CODIGO = '90'\r\n"),
+  EXPECT_NE(run.err.find("\r\npasaje: Table Nivel3, row with NIVEL1 = '2005' and NIVEL2 = '1' and CODIGO = '90'\r\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("\nStopped by an error: 2 of 11 tables copied ("), std::string::npos) << run.err;
@@ -220,6 +299,46 @@ TEST_F(TUnattendedRunTest, TableThatFailsAfterATermIsReportedAndLeftAsItWas) {
   TRawReader reader(EmbeddedSettings());
   for (const char* table : {"Nivel1", "Nivel2"}) ExpectCopied(reader, table);
   for (size_t i = 2; i < std::size(kTablas); ++i) EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
+}
+
+// The cron line of the manual page and the README: the log keeps every run, and the line
+// prints something, which cron mails, only when a run fails.
+TEST_F(TUnattendedRunTest, CronLineMailsOnlyAFailedRun) {
+  const auto cronLine = [](const std::string& text, const std::string& indent) {
+    const size_t at = text.find("\n" + indent + "30 2 * * * ");
+    if (at == std::string::npos) return std::string();
+    const size_t begin = at + 1 + indent.size();
+    return text.substr(begin, text.find('\n', begin) - begin);
+  };
+  const std::string readme = cronLine(ReadFile(SourceDir() + "/README.md"), "    ");
+  std::string manual = cronLine(ReadFile(SourceDir() + "/docs/pasaje.1"), "");
+  manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+  manual = std::regex_replace(manual, std::regex("\\\\\\(ti"), "~");
+  ASSERT_FALSE(readme.empty());
+  EXPECT_EQ(manual, readme);
+
+  CreateDemoDatabases(20);
+  std::string command = readme.substr(std::string("30 2 * * * ").size());
+  command.replace(command.find("/usr/bin/pasaje"), std::string("/usr/bin/pasaje").size(), PasajeProgram());
+  const std::string home = Folder() + "/home";
+  std::filesystem::create_directories(home);
+  const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  // What cron would mail: everything the command writes.
+  const auto cron = [&] { return RunCommand("/bin/sh -c '" + std::regex_replace(command, std::regex("'"), "'\\''") + "' 2>&1"); };
+
+  unsetenv("PASAJE_DESTINO_PASSWORD");
+  const std::string failed = cron();
+  EXPECT_EQ(failed, "pasaje --run --verify failed (exit code 2), see ~/pasaje.log\n");
+  setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
+  const std::string copied = cron();
+  EXPECT_EQ(copied, "");
+  setenv("HOME", saved.c_str(), 1);
+
+  const std::string log = Undated(ReadFile(home + "/pasaje.log"));
+  EXPECT_TRUE(log.starts_with("pasaje: No password is set for the destination database")) << log;
+  EXPECT_NE(log.find("\nAll 11 tables copied: "), std::string::npos) << log;
+  EXPECT_NE(log.find("\nAll 11 tables equal: "), std::string::npos) << log;
 }
 
 TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPassword) {
@@ -282,7 +401,9 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
     const TChildRun run = RunPasajeProcess(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
-    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    // A run's lines have their dates (the usage errors are no run's).
+    const std::string err = std::regex_search(run.err, kStamp) ? Undated(run.err) : run.err;
+    EXPECT_TRUE(err.starts_with(c.err)) << run.err;
     if (c.out.empty()) {
       EXPECT_EQ(run.out, "");
     }

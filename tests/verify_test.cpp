@@ -22,7 +22,7 @@ class TVerifyTest : public TProgramTest {
     RunSql("Distribuidora",
            "insert into ARTICULOS (CODIGO, DESCRIPCION, PRECIO, STOCK, FOTO)"
            " values (990001, 'Caja', 10.00, 1.25, x'00FF0102'); commit;");
-    const TChildRun run = RunPasajeProcess({"--run", "--verify"});
+    const TChildRun run = RunPasajeUndated({"--run", "--verify"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_NE(run.err.find("\nArticulos: 21 rows equal\n"), std::string::npos) << run.err;
     ASSERT_NE(run.err.find("\nAll 11 tables equal: "), std::string::npos) << run.err;
@@ -54,7 +54,7 @@ TEST_F(TVerifyTest, EachDifferenceIsReportedExactlyAndADestinationOnlyRowIsNone)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     RunSql("Distribuir", c.change + "; commit;");
-    const TChildRun run = RunPasajeProcess({"--verify"});
+    const TChildRun run = RunPasajeUndated({"--verify"});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
     // Exactly that difference: every other table equal, and no other line of differences.
@@ -68,7 +68,7 @@ TEST_F(TVerifyTest, EachDifferenceIsReportedExactlyAndADestinationOnlyRowIsNone)
     EXPECT_NE(run.err.find("\nCuentas: 10 rows equal\n"), std::string::npos) << run.err;
     // Set right again for the next case.
     RunSql("Distribuir", "delete from ARTICULOS where CODIGO = 990002; commit;");
-    ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
+    ASSERT_EQ(RunPasajeUndated({"--run"}).exitCode, 0);
   }
 }
 
@@ -80,13 +80,13 @@ TEST_F(TVerifyTest, AnArrayIsCopiedByTheRunAndAnElementOffIsReported) {
   credentials.password = EmbeddedPassword();
   InsertRow(credentials, "Distribuidora", "LISTAS", "CODIGO, NOMBRE", "30000, 'Cuotas'", {"CUOTAS"},
             {Slice<int32_t>({1, 2, 3})});
-  const TChildRun copied = RunPasajeProcess({"--run", "--verify"});
+  const TChildRun copied = RunPasajeUndated({"--run", "--verify"});
   ASSERT_EQ(copied.exitCode, 0) << copied.err;
   ASSERT_NE(copied.err.find("\nAll 11 tables equal: "), std::string::npos) << copied.err;
 
   ExecuteWithArrays(credentials, "Distribuir", "LISTAS", "update LISTAS set CUOTAS = ? where CODIGO = 30000",
                     {"CUOTAS"}, {Slice<int32_t>({1, 2, 4})});
-  const TChildRun run = RunPasajeProcess({"--verify"});
+  const TChildRun run = RunPasajeUndated({"--verify"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("  Listas CODIGO = '30000', CUOTAS: source x'010000000200000003000000', destination "
                          "x'010000000200000004000000'\n"),
@@ -100,7 +100,7 @@ TEST_F(TVerifyTest, DifferencesPastTheCapAreCountedAndValuesShowSafely) {
          "update CUENTAS set RAZON_SOCIAL = 'Ren' || ascii_char(13) || ascii_char(10) || 'glon' || ascii_char(1)"
          " where CODIGO = 1;"
          "update CUENTAS set SALDO = SALDO + 1 where CODIGO between 2 and 6; commit;");
-  const TChildRun run = RunPasajeProcess({"--verify", "--max-differences", "2"});
+  const TChildRun run = RunPasajeUndated({"--verify", "--max-differences", "2"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("\nCuentas: 4 rows equal, 6 rows different\n"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(", RAZON_SOCIAL: source '"), std::string::npos) << run.err;
@@ -113,7 +113,7 @@ TEST_F(TVerifyTest, TableThatCannotBeComparedIsNamedAndTheOthersAreCompared) {
   RunSql("Distribuir",
          "alter table LISTAS drop constraint PK_LISTAS;"
          "alter table VENDEDORES drop EMAIL; commit;");
-  const TChildRun run = RunPasajeProcess({"--verify"});
+  const TChildRun run = RunPasajeUndated({"--verify"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("\npasaje: Listas: cannot be compared: the destination table has no primary key"),
             std::string::npos)
@@ -133,12 +133,12 @@ TEST_F(TVerifyTest, DatabasesOfOtherCharacterSetsCompareCharacters) {
   CreateDatabase("Distribuir", schema);
   RunCommand(SourceDir() + "/scripts/generate-demo-data " + Folder() + "/Distribuidora.fdb 20");
   RunSql("Distribuidora", "update CUENTAS set RAZON_SOCIAL = _utf8 x'5065C3B16120E282AC' where CODIGO = 1; commit;");
-  const TChildRun copied = RunPasajeProcess({"--run", "--verify"});
+  const TChildRun copied = RunPasajeUndated({"--run", "--verify"});
   EXPECT_EQ(copied.exitCode, 0) << copied.err;
   EXPECT_NE(copied.err.find("\nAll 11 tables equal: "), std::string::npos) << copied.err;
 
   RunSql("Distribuir", "update CUENTAS set RAZON_SOCIAL = _win1252 x'5065F1612080' || 'x' where CODIGO = 1; commit;");
-  const TChildRun run = RunPasajeProcess({"--verify"});
+  const TChildRun run = RunPasajeUndated({"--verify"});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_NE(run.err.find("  Cuentas CODIGO = '1', RAZON_SOCIAL: source 'Pe\xc3\xb1" "a \xe2\x82\xac', destination 'Pe\xc3\xb1" "a \xe2\x82\xacx'\n"),
             std::string::npos)
@@ -159,7 +159,7 @@ TEST_F(TVerifyTest, CommandLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
-    const TChildRun run = RunPasajeProcess(c.arguments);
+    const TChildRun run = RunPasajeUndated(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
   }

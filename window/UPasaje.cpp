@@ -200,6 +200,9 @@ void TPasaje::EjecutarClick() {
     } endReading{*modulo_};
     size_t copied = 0;
     try {
+      // A database that could not be opened at start-up is tried again here, so that its
+      // failure is reported as that, not as a failure of the first row written.
+      modulo_->DataModuleCreate();
       for (const char* tabla : kTablas) {
         ProcesarTabla(tabla);
         rows += Progreso->maximum();

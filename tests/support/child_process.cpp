@@ -2,12 +2,15 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <regex>
 #include <stdexcept>
+#include <string>
 
 namespace pasaje::test {
 namespace {
@@ -31,10 +34,8 @@ int Wait(pid_t pid) {
   return -1;
 }
 
-}  // namespace
-
-TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t, const std::string&)>& onErrorLine) {
+TChildRun RunWithPipes(const std::vector<std::string>& arguments,
+                       const std::function<void(pid_t, const std::string&)>& onErrorLine, bool journal) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -46,6 +47,9 @@ TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
     close(err[0]);
     close(out[1]);
     close(err[1]);
+    struct stat stream;
+    if (journal && fstat(STDERR_FILENO, &stream) == 0)
+      setenv("JOURNAL_STREAM", (std::to_string(stream.st_dev) + ":" + std::to_string(stream.st_ino)).c_str(), 1);
     Exec(arguments);
   }
   close(out[1]);
@@ -79,6 +83,23 @@ TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
   run.exitCode = Wait(pid);
   return run;
 }
+
+}  // namespace
+
+std::string PasajeProgram() { return PASAJE_PROGRAM; }
+
+TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
+                           const std::function<void(pid_t, const std::string&)>& onErrorLine) {
+  return RunWithPipes(arguments, onErrorLine, false);
+}
+
+TChildRun RunPasajeUndated(const std::vector<std::string>& arguments) {
+  TChildRun run = RunPasajeProcess(arguments);
+  run.err = std::regex_replace(run.err, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\dT[0-9:+-]+ "), "$1");
+  return run;
+}
+
+TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments) { return RunWithPipes(arguments, {}, true); }
 
 TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns,
                               const std::function<void(pid_t, const std::string&)>& onOutput) {

@@ -15,11 +15,20 @@ struct TChildRun {
   std::string err;
 };
 
+// The built program's path.
+std::string PasajeProgram();
+
 // Runs the built program with `arguments` in this process's environment.
 // `onErrorLine` sees each line of its standard error as it arrives, with the
 // child's pid (to signal it at a given point of its run).
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
                            const std::function<void(pid_t, const std::string&)>& onErrorLine = {});
+
+// The same, with the date and time that begins each line of a log taken off `err`.
+TChildRun RunPasajeUndated(const std::vector<std::string>& arguments);
+
+// The same with its standard error as systemd gives a service's: JOURNAL_STREAM names it.
+TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments);
 
 // The same on a terminal `columns` wide; `err` holds everything the terminal
 // showed, and `onOutput` sees it after each read, with the child's pid.

@@ -19,7 +19,10 @@ struct TDriver {
   std::function<void(TPasaje&)> onWindow;
   std::function<void(TPasaje&)> duringRun;
   bool windowHandled = false;
+  QMessageBox* held = nullptr;  // the box left up for onBox
 };
+
+std::function<void()> onBox;
 
 TDriver* driver = nullptr;
 
@@ -32,11 +35,17 @@ TPasaje* FindWindow() {
 void Watch() {
   if (!driver) return;
   if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+    if (box == driver->held) return;
     TPasaje* window = FindWindow();
     driver->run.boxes.push_back({box->windowTitle().toStdString(), box->text().toStdString(),
                                  box->button(QMessageBox::Ok)->text().toStdString(),
                                  box->icon() == QMessageBox::Critical, window && window->isVisible()});
-    box->button(QMessageBox::Ok)->click();
+    if (onBox) {
+      driver->held = box;
+      onBox();
+    } else {
+      box->button(QMessageBox::Ok)->click();
+    }
     return;
   }
   TPasaje* window = FindWindow();
@@ -82,8 +91,11 @@ TProgramRun RunProgram(std::function<void(TPasaje&)> onWindow, std::function<voi
   int argc = 1;
   state.run.exitCode = RunPasaje(argc, argv.data());
   driver = nullptr;
+  onBox = nullptr;
   return state.run;
 }
+
+void LeaveBoxesUp(std::function<void()> whenShown) { onBox = std::move(whenShown); }
 
 std::size_t BoxesShown() { return driver ? driver->run.boxes.size() : 0; }
 

@@ -34,6 +34,10 @@ struct TProgramRun {
 TProgramRun RunProgram(std::function<void(TPasaje&)> onWindow = {},
                        std::function<void(TPasaje&)> duringRun = {}, const std::string& executable = "pasaje");
 
+// For the next RunProgram: every message box is recorded and left up, unanswered, and
+// `whenShown` is called once for it.
+void LeaveBoxesUp(std::function<void()> whenShown);
+
 // The message boxes answered so far in the current RunProgram (for a callback
 // that waits for an error box before closing the window).
 std::size_t BoxesShown();

@@ -29,6 +29,24 @@ inline std::vector<TRawRow> ReadRawRows(TQuery& query, const std::string& table)
   return rows;
 }
 
+// Each row of `sql` on a database as raw values, in the order the query gives them.
+inline std::vector<TRawRow> QueryRows(const TCredentials& credentials, const std::string& database,
+                                      const std::string& sql) {
+  TConnection connection(database);
+  connection.SetCredentials(credentials);
+  TTransaction transaction(connection, kSnapshotNoWait);
+  TQuery query(connection, transaction);
+  std::vector<TRawRow> rows;
+  query.SetSQL(sql);
+  for (query.Open(); !query.Eof(); query.Next()) {
+    TRawRow row;
+    for (const TField& field : query.Fields()) row.emplace_back(field.value.isNull, std::string(field.value.bytes));
+    rows.push_back(std::move(row));
+  }
+  query.Close();
+  return rows;
+}
+
 // Reads both databases of the data module, each in one snapshot.
 class TRawReader {
  public:

@@ -1,0 +1,110 @@
+#include "held_row.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "db_query.h"
+
+namespace pasaje {
+namespace {
+
+// A read-write transaction of another attachment, not yet ended (whether or not it
+// runs a statement right now).
+struct THolder {
+  std::string transaction, user, address, process, pid;
+};
+
+std::vector<THolder> OtherWriters(TConnection& destino) {
+  TTransaction look(destino, kReadOnlySnapshotNoWait);
+  TQuery query(destino, look);
+  query.SetSQL(
+      "select cast(t.mon$transaction_id as varchar(20)), cast(trim(a.mon$user) as varchar(63)),"
+      " cast(a.mon$remote_address as varchar(255)), cast(a.mon$remote_process as varchar(255)),"
+      " cast(a.mon$remote_pid as varchar(20))"
+      " from mon$transactions t join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id"
+      " where t.mon$attachment_id <> current_connection and t.mon$read_only = 0");
+  std::vector<THolder> holders;
+  const auto text = [&](size_t column) {
+    const TField& field = query.Fields().at(column);
+    return field.value.isNull ? std::string() : std::string(field.value.bytes);
+  };
+  for (query.Open(); !query.Eof(); query.Next()) holders.push_back({text(0), text(1), text(2), text(3), text(4)});
+  query.Close();
+  look.Commit();
+  return holders;
+}
+
+// The transaction the server names as the holder: "concurrent transaction number is 123".
+std::string ConcurrentTransaction(std::string_view message) {
+  constexpr std::string_view kWords = "concurrent transaction number is ";
+  const size_t at = message.find(kWords);
+  if (at == std::string_view::npos) return {};
+  const std::string_view rest = message.substr(at + kWords.size());
+  return std::string(rest.substr(0, rest.find_first_not_of("0123456789")));
+}
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// This program's file name, as its attachments give it to the server.
+std::string ProgramName() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  return length > 0 ? std::string(BaseName(std::string_view(path, static_cast<size_t>(length)))) : std::string();
+}
+
+// Another process of this program; not an attachment of this one.
+bool IsCopy(const THolder& writer, const std::string& program) {
+  return !program.empty() && BaseName(writer.process) == program && writer.pid != std::to_string(getpid());
+}
+
+std::string Describe(const THolder& holder) {
+  std::string text;
+  if (!holder.process.empty()) text += holder.process;
+  if (!holder.pid.empty()) text += (text.empty() ? "process " : ", process ") + holder.pid;
+  if (!holder.user.empty()) text += (text.empty() ? "user " : ", user ") + holder.user;
+  if (!holder.address.empty()) text += (text.empty() ? "from " : ", from ") + holder.address;
+  return text;
+}
+
+}  // namespace
+
+std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int lockTimeout) noexcept {
+  const bool held = IsHeldRow(error);
+  const bool duplicate = error.HasCode(kUniqueKeyViolation) || error.HasCode(kNoDuplicate);
+  if (!held && !duplicate) return {};
+  const std::string waited =
+      held && lockTimeout > 0 ? "; the copy waited " + std::to_string(lockTimeout) + " s for it" : std::string();
+  const std::string heldByAnother =
+      "Another transaction holds this row in the destination: it has changed the row and not committed yet";
+  try {
+    const std::vector<THolder> writers = OtherWriters(destino);
+    const std::string number = ConcurrentTransaction(error.what());
+    const std::string program = ProgramName();
+
+    const THolder* holder = nullptr;
+    const THolder* copy = nullptr;
+    for (const THolder& writer : writers) {
+      if (!number.empty() && writer.transaction == number) holder = &writer;
+      if (!copy && IsCopy(writer, program)) copy = &writer;
+    }
+    // The server named the holder: that one it is, a copy or not.
+    if (holder) copy = IsCopy(*holder, program) ? holder : nullptr;
+    if (copy)
+      return "Another copy of the same tables is running (" + Describe(*copy) + ") and " +
+             (held ? "holds this row" : "has written this row") +
+             " until it commits the table; run one copy at a time" + waited;
+    if (holder) return heldByAnother + " (transaction " + holder->transaction + ": " + Describe(*holder) + ")" + waited;
+  } catch (...) {
+    // Who it is stays unknown; that the row is held is known all the same.
+  }
+  return held ? heldByAnother + waited : std::string();
+}
+
+}  // namespace pasaje

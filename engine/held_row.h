@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "db_connection.h"
+#include "db_error.h"
+
+namespace pasaje {
+
+// For the error of a write into the destination: when another transaction held the
+// row (or had written a row with its key and not yet committed it), a line that says
+// who holds it, from the destination's monitoring tables: another copy of the same
+// tables, or another transaction; empty for any other error. `lockTimeout` is how long
+// the write waited for the row, in seconds. Never raises.
+std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int lockTimeout) noexcept;
+
+}  // namespace pasaje
