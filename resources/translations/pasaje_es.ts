@@ -261,6 +261,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>Size Mismatch - Field %1 size is too small for data</source>
         <translation>Tamaño incorrecto: el campo %1 es demasiado chico para los datos</translation>
     </message>
+    <message>
+        <source>The program&apos;s path</source>
+        <translation>La ruta del programa</translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
