@@ -47,7 +47,8 @@ std::vector<std::string_view> NotTheToolkits(const std::vector<std::string_view>
 
 TCommandLine Unknown(std::string_view first) {
   return {TCommandLine::TAction::UsageError,
-          Arg(first.starts_with('-') ? Tr("CommandLine", "unknown option '%1'") : Tr("CommandLine", "unexpected argument '%1'"),
+          Arg(first.starts_with('-') ? Tr("CommandLine", "unknown option '%1'")
+                                     : Tr("CommandLine", "unexpected argument '%1'"),
               {first})};
 }
 

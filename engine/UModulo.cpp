@@ -542,7 +542,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       column = FailingColumn(error, tabla, head, columns);
     const std::string name =
         passed ? RowName(tabla, passed->key, passed->fila, false, column)
-               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()), fila, reading, column);
+               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()), fila,
+                         reading, column);
     const std::string held = reading ? std::string() : HeldRowNote(error, Destino, lockTimeout_);
     EDatabaseError named(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
                          error.Codes());
