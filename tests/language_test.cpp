@@ -94,7 +94,7 @@ TEST_F(TLanguageTest, RunLinesInSpanishWithTheServersMessageAsItCame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
     SetLocale(c.lang);
-    const TChildRun run = RunPasajeProcess({"--run"});
+    const TChildRun run = RunPasajeUndated({"--run"});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_TRUE(std::regex_search(run.err, std::regex(std::string("(^|\n)") + c.table + "\n"))) << run.err;
     EXPECT_NE(run.err.find("pasaje: Cuentas: arithmetic exception, numeric overflow, or string truncation\n"),
@@ -103,7 +103,7 @@ TEST_F(TLanguageTest, RunLinesInSpanishWithTheServersMessageAsItCame) {
     EXPECT_NE(run.err.find(std::string("\n") + c.row + "\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::string("\n") + c.summary), std::string::npos) << run.err;
 
-    const TChildRun verify = RunPasajeProcess({"--verify"});
+    const TChildRun verify = RunPasajeUndated({"--verify"});
     EXPECT_EQ(verify.exitCode, 1) << verify.err;
     EXPECT_TRUE(std::regex_search(verify.err, std::regex(std::string("\n") + c.compared + "\n"))) << verify.err;
     EXPECT_TRUE(std::regex_search(verify.err, std::regex(std::string("\n") + c.verified + "\n$"))) << verify.err;
