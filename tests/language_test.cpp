@@ -100,7 +100,7 @@ TEST_F(TLanguageTest, RunLinesInSpanishWithTheServersMessageAsItCame) {
     EXPECT_NE(run.err.find("pasaje: Cuentas: arithmetic exception, numeric overflow, or string truncation\n"),
               std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find(std::string("\n") + c.row + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string("\npasaje: ") + c.row + "\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::string("\n") + c.summary), std::string::npos) << run.err;
 
     const TChildRun verify = RunPasajeUndated({"--verify"});
