@@ -282,7 +282,8 @@ std::vector<TColumnLiteral> TModulo::ColumnLiterals(const std::string& tabla, co
 
 void TModulo::CheckEveryRowKept(const std::string& tabla, const TCatalogo& catalogo, int64_t rows,
                                 const std::vector<TColumnLiteral>& literals) {
-  if (rows == 0 || catalogo.destinoKey.empty()) return;
+  // RDB$RECORD_VERSION came with Firebird 3 (on-disk structure 12).
+  if (rows == 0 || catalogo.destinoKey.empty() || Destino.OdsMajor() < 12) return;
   // Every row this transaction wrote has a version of its own.
   qFilas_.SetSQL("select count(*) from " + tabla + " where rdb$record_version = current_transaction");
   qFilas_.Open();
