@@ -57,17 +57,24 @@ void BindNewKindsAsText(Firebird::IAttachment* attachment) {
 }
 
 std::string NoAnswer(std::chrono::seconds timeout) {
-  return "The server did not answer within " + std::to_string(timeout.count()) + " s";
+  return Arg(Tr("Connection", "The server did not answer within %1 s"), {std::to_string(timeout.count())});
 }
 
 }  // namespace
 
 EDatabaseError TConnection::AttachFailure(const std::string& cause, std::vector<long> codes) const {
-  std::string message = "Cannot open the ";
-  if (!role_.empty()) message += role_ + " ";
-  message += "database " + databaseName_;
-  if (credentials_.server) message += " on the server " + credentials_.server->value;
-  return EDatabaseError(message + ":\r\n" + cause, std::move(codes));
+  std::string message;
+  if (credentials_.server)
+    message = Arg(role_ == "source"        ? Tr("Connection", "Cannot open the source database %1 on the server %2:")
+                  : role_ == "destination" ? Tr("Connection", "Cannot open the destination database %1 on the server %2:")
+                                           : Tr("Connection", "Cannot open the database %1 on the server %2:"),
+                  {databaseName_, credentials_.server->value});
+  else
+    message = Arg(role_ == "source"        ? Tr("Connection", "Cannot open the source database %1:")
+                  : role_ == "destination" ? Tr("Connection", "Cannot open the destination database %1:")
+                                           : Tr("Connection", "Cannot open the database %1:"),
+                  {databaseName_});
+  return EDatabaseError(message + "\r\n" + cause, std::move(codes));
 }
 
 const std::vector<unsigned char> kSnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_nowait};
@@ -136,9 +143,10 @@ void TConnection::Open() {
     std::string message = error.what();
     if (answer == TServerAnswer::Refused && error.HasCode(kNetworkError)) {
       const std::string_view port = ServerPort(credentials_.server->value);
-      message += "\r\nNothing accepts connections at " +
-                 (port.empty() ? std::string("the default port (3050)") : "port " + std::string(port)) +
-                 " of that server";
+      message += "\r\n" + (port.empty() ? Tr("Connection",
+                                               "Nothing accepts connections at the default port (3050) of that server")
+                                          : Arg(Tr("Connection", "Nothing accepts connections at port %1 of that server"),
+                                                {port}));
     } else if (error.HasCode(kConnectRejected) &&
                std::chrono::steady_clock::now() - started >= timeout - std::chrono::milliseconds(500)) {
       // The client's word, at its connect timeout, when the server let it in but never answered.

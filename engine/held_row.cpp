@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db_query.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -79,10 +80,11 @@ std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int l
   const bool held = IsHeldRow(error);
   const bool duplicate = error.HasCode(kUniqueKeyViolation) || error.HasCode(kNoDuplicate);
   if (!held && !duplicate) return {};
-  const std::string waited =
-      held && lockTimeout > 0 ? "; the copy waited " + std::to_string(lockTimeout) + " s for it" : std::string();
-  const std::string heldByAnother =
-      "Another transaction holds this row in the destination: it has changed the row and not committed yet";
+  const std::string waited = held && lockTimeout > 0
+                                 ? Arg(Tr("Copy", "; the copy waited %1 s for it"), {std::to_string(lockTimeout)})
+                                 : std::string();
+  const std::string heldByAnother = Tr(
+      "Copy", "Another transaction holds this row in the destination: it has changed the row and not committed yet");
   try {
     const std::vector<THolder> writers = OtherWriters(destino);
     const std::string number = ConcurrentTransaction(error.what());
@@ -97,10 +99,15 @@ std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int l
     // The server named the holder: that one it is, a copy or not.
     if (holder) copy = IsCopy(*holder, program) ? holder : nullptr;
     if (copy)
-      return "Another copy of the same tables is running (" + Describe(*copy) + ") and " +
-             (held ? "holds this row" : "has written this row") +
-             " until it commits the table; run one copy at a time" + waited;
-    if (holder) return heldByAnother + " (transaction " + holder->transaction + ": " + Describe(*holder) + ")" + waited;
+      return Arg(held ? Tr("Copy", "Another copy of the same tables is running (%1) and holds this row until it "
+                                   "commits the table; run one copy at a time")
+                      : Tr("Copy", "Another copy of the same tables is running (%1) and has written this row until it "
+                                   "commits the table; run one copy at a time"),
+                 {Describe(*copy)}) +
+             waited;
+    if (holder)
+      return heldByAnother + Arg(Tr("Copy", " (transaction %1: %2)"), {holder->transaction, Describe(*holder)}) +
+             waited;
   } catch (...) {
     // Who it is stays unknown; that the row is held is known all the same.
   }

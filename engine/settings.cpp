@@ -83,7 +83,7 @@ std::optional<int> LoadSeconds(const TEnvironment& environment, const TSettingsF
     if (auto s = file.ini.find(section); s != file.ini.end())
       if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) {
         value = k->second;
-        setting = std::string("the key ") + key + " in section [" + section + "] of " + file.path;
+        setting = Arg(Tr("Settings", "the key %1 in section [%2] of %3"), {key, section, file.path});
       }
   }
   if (!value) return std::nullopt;
@@ -92,9 +92,11 @@ std::optional<int> LoadSeconds(const TEnvironment& environment, const TSettingsF
   const auto [stop, failure] = std::from_chars(value->data(), end, seconds);
   if (failure == std::errc() && stop == end && seconds >= least && seconds <= kLongestTimeout) return seconds;
   if (credentials.refusal.empty())
-    credentials.refusal = std::string("The ") + what + " set by " + setting + ", \"" + *value +
-                          "\", is not a whole number of seconds from " + std::to_string(least) + " to " +
-                          std::to_string(kLongestTimeout);
+    credentials.refusal =
+        Arg(std::string_view(what) == "lock timeout"
+                ? Tr("Settings", "The lock timeout set by %1, \"%2\", is not a whole number of seconds from %3 to %4")
+                : Tr("Settings", "The connect timeout set by %1, \"%2\", is not a whole number of seconds from %3 to %4"),
+            {setting, *value, std::to_string(least), std::to_string(kLongestTimeout)});
   return std::nullopt;
 }
 

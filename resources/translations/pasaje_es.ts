@@ -77,6 +77,45 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
 </context>
 <context>
+    <name>Connection</name>
+    <message>
+        <source>The server did not answer within %1 s</source>
+        <translation>El servidor no respondió en %1 s</translation>
+    </message>
+    <message>
+        <source>Cannot open the source database %1 on the server %2:</source>
+        <translation>No se puede abrir la base de datos de origen %1 en el servidor %2:</translation>
+    </message>
+    <message>
+        <source>Cannot open the destination database %1 on the server %2:</source>
+        <translation>No se puede abrir la base de datos de destino %1 en el servidor %2:</translation>
+    </message>
+    <message>
+        <source>Cannot open the database %1 on the server %2:</source>
+        <translation>No se puede abrir la base de datos %1 en el servidor %2:</translation>
+    </message>
+    <message>
+        <source>Cannot open the source database %1:</source>
+        <translation>No se puede abrir la base de datos de origen %1:</translation>
+    </message>
+    <message>
+        <source>Cannot open the destination database %1:</source>
+        <translation>No se puede abrir la base de datos de destino %1:</translation>
+    </message>
+    <message>
+        <source>Cannot open the database %1:</source>
+        <translation>No se puede abrir la base de datos %1:</translation>
+    </message>
+    <message>
+        <source>Nothing accepts connections at the default port (3050) of that server</source>
+        <translation>Nada acepta conexiones en el puerto predeterminado (3050) de ese servidor</translation>
+    </message>
+    <message>
+        <source>Nothing accepts connections at port %1 of that server</source>
+        <translation>Nada acepta conexiones en el puerto %1 de ese servidor</translation>
+    </message>
+</context>
+<context>
     <name>Copy</name>
     <message>
         <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, and its row needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
@@ -157,6 +196,26 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, which needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
         <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 bytes, que necesita una sentencia de %4 bytes, más que los %5 bytes que acepta el servidor.</translation>
+    </message>
+    <message>
+        <source>; the copy waited %1 s for it</source>
+        <translation>; la copia lo esperó %1 s</translation>
+    </message>
+    <message>
+        <source>Another transaction holds this row in the destination: it has changed the row and not committed yet</source>
+        <translation>Otra transacción tiene tomado este registro en el destino: lo modificó y todavía no lo confirmó</translation>
+    </message>
+    <message>
+        <source>Another copy of the same tables is running (%1) and holds this row until it commits the table; run one copy at a time</source>
+        <translation>Otra copia de las mismas tablas está en curso (%1) y tiene tomado este registro hasta que confirme la tabla; haga una copia a la vez</translation>
+    </message>
+    <message>
+        <source>Another copy of the same tables is running (%1) and has written this row until it commits the table; run one copy at a time</source>
+        <translation>Otra copia de las mismas tablas está en curso (%1) y escribió este registro, que queda tomado hasta que confirme la tabla; haga una copia a la vez</translation>
+    </message>
+    <message>
+        <source> (transaction %1: %2)</source>
+        <translation> (transacción %1: %2)</translation>
     </message>
 </context>
 <context>
@@ -322,6 +381,18 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>No password is set for the destination database: set %1 (or ISC_PASSWORD), or the key password in section [%2] of %3</source>
         <translation>No hay contraseña para la base de destino: defina %1 (o ISC_PASSWORD), o la clave password de la sección [%2] de %3</translation>
+    </message>
+    <message>
+        <source>the key %1 in section [%2] of %3</source>
+        <translation>la clave %1 de la sección [%2] de %3</translation>
+    </message>
+    <message>
+        <source>The lock timeout set by %1, &quot;%2&quot;, is not a whole number of seconds from %3 to %4</source>
+        <translation>La espera por bloqueos fijada por %1, &quot;%2&quot;, no es un número entero de segundos de %3 a %4</translation>
+    </message>
+    <message>
+        <source>The connect timeout set by %1, &quot;%2&quot;, is not a whole number of seconds from %3 to %4</source>
+        <translation>La espera de conexión fijada por %1, &quot;%2&quot;, no es un número entero de segundos de %3 a %4</translation>
     </message>
 </context>
 <context>
