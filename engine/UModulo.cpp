@@ -89,24 +89,6 @@ bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKin
 
 std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
-int16_t SmallInt(const TField& field) {
-  int16_t value = 0;
-  std::memcpy(&value, field.value.bytes.data(), sizeof value);
-  return value;
-}
-
-// A count or a number the program selected: 64 bits on dialect 3, 32 on dialect 1.
-int64_t Integer(const TField& field) {
-  if (field.value.kind == FieldKind::BigInt) {
-    int64_t value = 0;
-    std::memcpy(&value, field.value.bytes.data(), sizeof value);
-    return value;
-  }
-  int32_t value = 0;
-  std::memcpy(&value, field.value.bytes.data(), sizeof value);
-  return value;
-}
-
 // Whether a source value is an exact number: an integer or a decimal, or the text a
 // Firebird 4 source gives of an INT128 or DECFLOAT. A dialect-1 decimal of five or
 // more decimals reaches the program as a double already.
@@ -121,6 +103,26 @@ bool IsExact(const FieldData& value, const TColumnType* source, int dialect) {
                         source->type == TColumnType::kDecFloat34);
     default: return false;
   }
+}
+
+// Appends a row's values list after its opening " (": each copied column's literal, or
+// an empty value for the columns in `emptied`. `fields` are the table's own columns,
+// then the instants of its zoned times.
+void AppendValues(std::string& out, const std::vector<TField>& fields, const TRowPlan& plan, int dialect,
+                  const std::set<size_t>& emptied = {}) {
+  for (size_t f = 0; f < plan.writable.size(); ++f) {
+    if (!plan.writable[f]) continue;
+    if (emptied.count(f))
+      out += "''";
+    else if (plan.zoneOf[f] < 0)
+      AppendCopyLiteral(out, fields[f].value, plan.literals[f], dialect);
+    else
+      AppendZonedLiteral(out, fields[f].value, fields[plan.writable.size() + plan.zoneOf[f]].value,
+                         plan.zoned[plan.zoneOf[f]].second);
+    out += ", ";
+  }
+  if (out.ends_with(", ")) out.resize(out.size() - 2);
+  out += ");";
 }
 
 // Whether a probe failed as the statement did: its codes begin with the statement's
@@ -232,7 +234,8 @@ void TModulo::ReadCharsets() {
                     " from rdb$character_sets");
   for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
     const std::vector<TField>& row = qCatalogo_.Fields();
-    charsets_[SmallInt(row.at(0))] = TCharset{std::string(TrimRight(row.at(1).value.bytes)), SmallInt(row.at(2))};
+    charsets_[static_cast<unsigned>(SelectedNumber(row.at(0)))] =
+        TCharset{std::string(TrimRight(row.at(1).value.bytes)), static_cast<int>(SelectedNumber(row.at(2)))};
   }
   qCatalogo_.Close();
 }
@@ -287,7 +290,7 @@ void TModulo::CheckEveryRowKept(const std::string& tabla, const TCatalogo& catal
   // Every row this transaction wrote has a version of its own.
   qFilas_.SetSQL("select count(*) from " + tabla + " where rdb$record_version = current_transaction");
   qFilas_.Open();
-  const int64_t kept = Integer(qFilas_.Fields().at(0));
+  const int64_t kept = SelectedNumber(qFilas_.Fields().at(0));
   qFilas_.Close();
   if (kept >= rows) return;
 
@@ -433,7 +436,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   std::optional<TStatementBlocks> blocks;
   std::string head;                  // of every row statement, up to its values
   std::vector<std::string> columns;  // that it lists
-  std::vector<TColumnLiteral> literals;
+  TRowPlan plan;
+  plan.zoned = catalogo.zoned;
   try {
     // What the table allows is known before any row is read: a refusal names no row.
     qOrigen.Describe();
@@ -441,17 +445,15 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     // then the contents of its blobs.
     const size_t extra = catalogo.zoned.size() + blobContents;
     const std::span<const TField> own(qOrigen.Fields().data(), qOrigen.Fields().size() - extra);
-    literals = ColumnLiterals(tabla, catalogo, own);
-    std::vector<std::ptrdiff_t> zoneOf;
-    std::vector<bool> writable;
+    plan.literals = ColumnLiterals(tabla, catalogo, own);
     size_t writableCount = 0;
     std::string columnList = " (";
     std::vector<const TField*> arrays;
     for (const TField& field : own) {
       const auto zone = std::find_if(catalogo.zoned.begin(), catalogo.zoned.end(),
                                      [&](const auto& column) { return column.first == field.name; });
-      zoneOf.push_back(zone == catalogo.zoned.end() ? -1 : zone - catalogo.zoned.begin());
-      writable.push_back(!computed.count(field.name) && !field.array);
+      plan.zoneOf.push_back(zone == catalogo.zoned.end() ? -1 : zone - catalogo.zoned.begin());
+      plan.writable.push_back(!computed.count(field.name) && !field.array);
       if (computed.count(field.name)) continue;
       ++writableCount;
       if (field.array) {
@@ -477,19 +479,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
 
     // The reading thread makes each row's values list, all but its opening " (", from
     // values only.
-    const auto rowText = [literals, writable, zoneOf, zoned = catalogo.zoned, extra, dialect](
-                             const std::vector<TField>& fields, std::string& text) {
-      const size_t ownCount = fields.size() - extra;
-      for (size_t f = 0; f < ownCount; ++f) {
-        if (!writable[f]) continue;
-        if (zoneOf[f] < 0)
-          AppendCopyLiteral(text, fields[f].value, literals[f], dialect);
-        else
-          AppendZonedLiteral(text, fields[f].value, fields[ownCount + zoneOf[f]].value, zoned[zoneOf[f]].second);
-        text += ", ";
-      }
-      if (text.size() >= 2) text.resize(text.size() - 2);
-      text += ");";
+    const auto rowText = [plan, dialect](const std::vector<TField>& fields, std::string& text) {
+      AppendValues(text, fields, plan, dialect);
     };
     qOrigen.OpenReadingAhead(rowText);
     reading = false;
@@ -502,7 +493,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       if (statement_.size() + 2 > kMaxStatementBytes) {
         // The rows before it go first, in their order.
         blocks->Flush();
-        WriteLargeRow(tabla, catalogo, head, own, writable, zoneOf, literals);
+        WriteLargeRow(tabla, catalogo, head, own, plan);
       } else {
         TStatementBlocks::TRow row{fila, {}};
         if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
@@ -514,7 +505,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
           if (k) statement_ += " and ";
           AppendColumnName(statement_, keyFields[k]->name, Destino.Dialect());
           statement_ += " = ";
-          AppendCopyLiteral(statement_, keyFields[k]->value, literals[keyFields[k] - qOrigen.Fields().data()], dialect);
+          AppendCopyLiteral(statement_, keyFields[k]->value, plan.literals[keyFields[k] - qOrigen.Fields().data()],
+                            dialect);
         }
         statement_ += ';';
         qArreglos.SetSQL(statement_);
@@ -551,32 +543,19 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     named.SetColumn(column);
     throw named;
   }
-  CheckEveryRowKept(tabla, catalogo, fila - 1, literals);
+  CheckEveryRowKept(tabla, catalogo, fila - 1, plan.literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
 }
 
 void TModulo::WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo, const std::string& head,
-                            std::span<const TField> own, const std::vector<bool>& writable,
-                            const std::vector<std::ptrdiff_t>& zoneOf, const std::vector<TColumnLiteral>& literals) {
+                            std::span<const TField> own, const TRowPlan& plan) {
   const int dialect = qOrigen.Dialect();
+  const std::vector<TColumnLiteral>& literals = plan.literals;
   const auto tooLong = [&](size_t bytes) { return StatementTooLong(tabla, own, catalogo.computed, bytes); };
-  // The values list with the columns in `emptied` as empty values.
   const auto rowStatement = [&](const std::set<size_t>& emptied) {
     std::string sql = head;
-    for (size_t f = 0; f < own.size(); ++f) {
-      if (!writable[f]) continue;
-      if (emptied.count(f))
-        sql += "''";
-      else if (zoneOf[f] < 0)
-        AppendCopyLiteral(sql, own[f].value, literals[f], dialect);
-      else
-        AppendZonedLiteral(sql, own[f].value, qOrigen.Fields()[own.size() + zoneOf[f]].value,
-                           catalogo.zoned[zoneOf[f]].second);
-      sql += ", ";
-    }
-    sql.resize(sql.size() - 2);
-    sql += ");";
+    AppendValues(sql, qOrigen.Fields(), plan, dialect, emptied);
     return sql;
   };
   // Where the destination finds the row again.
@@ -596,7 +575,7 @@ void TModulo::WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo,
   // Its largest blobs go by statements of their own, as few as make the row fit.
   std::vector<size_t> blobs;
   for (size_t f = 0; f < own.size(); ++f)
-    if (writable[f] && zoneOf[f] < 0 && own[f].value.kind == FieldKind::Blob && !own[f].value.isNull) blobs.push_back(f);
+    if (plan.writable[f] && plan.zoneOf[f] < 0 && own[f].value.kind == FieldKind::Blob && !own[f].value.isNull) blobs.push_back(f);
   std::sort(blobs.begin(), blobs.end(),
             [&](size_t a, size_t b) { return own[a].value.bytes.size() > own[b].value.bytes.size(); });
   std::set<size_t> emptied;
@@ -662,7 +641,7 @@ std::optional<std::pair<std::string, std::string>> TModulo::MergedRows(const std
     if (keys.empty()) return found;
     qFilas_.SetSQL(probe);
     for (qFilas_.Open(); !qFilas_.Eof() && !found; qFilas_.Next()) {
-      const std::string& key = keys.at(static_cast<size_t>(Integer(qFilas_.Fields().at(0))));
+      const std::string& key = keys.at(static_cast<size_t>(SelectedNumber(qFilas_.Fields().at(0))));
       const auto [known, added] = keyOf.emplace(std::string(qFilas_.Fields().at(1).value.bytes), key);
       if (!added) found.emplace(known->second, key);
     }
@@ -673,22 +652,18 @@ std::optional<std::pair<std::string, std::string>> TModulo::MergedRows(const std
   };
   TQuery source(Origen, tOrigen);
   source.SetSQL(select);
+  const std::string keysJoined = KeysJoined();
   std::optional<std::pair<std::string, std::string>> found;
   for (source.Open(); !source.Eof() && !found; source.Next()) {
     probe += probe.empty() ? "select " : " union all select ";
     probe += std::to_string(keys.size()) + ", rdb$db_key from " + tabla + " where ";
-    std::string key;
     for (size_t k = 0; k < keyColumns.size(); ++k) {
-      const FieldData& value = source.Fields().at(k).value;
       if (k) probe += " and ";
       AppendColumnName(probe, catalogo.destinoKey[k], Destino.Dialect());
       probe += " = ";
-      AppendCopyLiteral(probe, value, literals[keyColumns[k]], source.Dialect());
-      key += k ? " and " : "";
-      key += catalogo.destinoKey[k] + " = ";
-      AppendLiteral(key, value, source.Dialect());
+      AppendCopyLiteral(probe, source.Fields().at(k).value, literals[keyColumns[k]], source.Dialect());
     }
-    keys.push_back(std::move(key));
+    keys.push_back(KeyText(catalogo.destinoKey, source, keysJoined));
     if (keys.size() == kMergeProbes) found = probeDestination();
   }
   source.Close();

@@ -96,8 +96,7 @@ class TModulo {
   // first with its largest blobs empty, then each of those by a statement of its own
   // into the row found by the destination's primary key, in the table's transaction.
   void WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo, const std::string& head,
-                     std::span<const TField> own, const std::vector<bool>& writable,
-                     const std::vector<std::ptrdiff_t>& zoneOf, const std::vector<TColumnLiteral>& literals);
+                     std::span<const TField> own, const TRowPlan& plan);
   // Two source keys, as an error names them, that the copy wrote into one destination
   // row; none when no two are found.
   std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,

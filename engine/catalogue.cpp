@@ -19,8 +19,9 @@ std::string Literal(const TConnection& connection, const std::string& text) {
 
 std::string WithoutPadding(std::string_view name) { return std::string(name.substr(0, name.find_last_not_of(' ') + 1)); }
 
-// A catalogue number, 0 for NULL.
-int Number(const TField& field) {
+}  // namespace
+
+int64_t SelectedNumber(const TField& field) {
   const FieldData& value = field.value;
   if (value.isNull) return 0;
   switch (value.kind) {
@@ -37,10 +38,15 @@ int Number(const TField& field) {
     default: {
       int64_t number = 0;
       std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
-      return static_cast<int>(number);
+      return number;
     }
   }
 }
+
+namespace {
+
+// A catalogue number, 0 for NULL.
+int Number(const TField& field) { return static_cast<int>(SelectedNumber(field)); }
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "db_connection.h"
+#include "db_field.h"
 
 namespace pasaje {
 
@@ -40,6 +42,10 @@ struct TColumnType {
   // The type as a statement declares it: "VARCHAR(10) CHARACTER SET UTF8", "NUMERIC(18,4)".
   std::string Declared() const;
 };
+
+// An integer a query selected (a SMALLINT, INTEGER or BIGINT: counts are 64 bits on
+// dialect 3, 32 on dialect 1); 0 for NULL.
+int64_t SelectedNumber(const TField& field);
 
 // The columns of a table, in the table's order; empty when there is no such table.
 std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& transaction, const std::string& relation);

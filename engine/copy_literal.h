@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "byte_charsets.h"
 #include "field_data.h"
@@ -22,6 +25,16 @@ struct TColumnLiteral {
   // An exact number going into a floating-point column: written as the nearest value
   // of that type, which the server's own reading of a decimal text does not give.
   TApproximate approximate = TApproximate::No;
+};
+
+// How the copy writes a table's rows: for each of its own columns, in result order,
+// whether it is copied, how its values are written, and which of its zoned times (whose
+// instants follow the table's own columns) it is.
+struct TRowPlan {
+  std::vector<TColumnLiteral> literals;
+  std::vector<bool> writable;
+  std::vector<std::ptrdiff_t> zoneOf;               // -1 for a column without a zone
+  std::vector<std::pair<std::string, bool>> zoned;  // each with whether it is a time alone
 };
 
 // Appends the literal of one source value as the copy sends it. Raises EDatabaseError
