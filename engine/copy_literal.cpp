@@ -29,8 +29,18 @@ void CheckDefined(const FieldData& value, const TColumnLiteral& form) {
   }
 }
 
-// The exact decimal text of an exact number: its text form, or the text a Firebird 4
-// source gives of its INT128 and DECFLOAT values.
+void AppendApproximate(std::string& out, const FieldData& value, const TColumnLiteral& form, int dialect) {
+  const std::string text = ExactText(value, dialect);
+  const bool toFloat = form.approximate == TColumnLiteral::TApproximate::Float;
+  const std::optional<double> nearest = NearestApproximate(text, toFloat);
+  if (!nearest)
+    Refuse(form, Arg(Tr("Copy", "The value %1 is beyond the range of %2, the destination column's type."),
+                     {text, toFloat ? "FLOAT" : "DOUBLE PRECISION"}));
+  AppendDoubleLiteral(out, *nearest);
+}
+
+}  // namespace
+
 std::string ExactText(const FieldData& value, int dialect) {
   if (value.kind == FieldKind::VarChar || value.kind == FieldKind::Char) {
     std::string text(value.bytes);
@@ -40,9 +50,7 @@ std::string ExactText(const FieldData& value, int dialect) {
   return ValueText(value, dialect);
 }
 
-void AppendApproximate(std::string& out, const FieldData& value, const TColumnLiteral& form, int dialect) {
-  const std::string text = ExactText(value, dialect);
-  const bool toFloat = form.approximate == TColumnLiteral::TApproximate::Float;
+std::optional<double> NearestApproximate(std::string_view text, bool toFloat) {
   double nearest = 0;
   std::from_chars_result read{};
   if (toFloat) {
@@ -52,23 +60,17 @@ void AppendApproximate(std::string& out, const FieldData& value, const TColumnLi
   } else {
     read = std::from_chars(text.data(), text.data() + text.size(), nearest);
   }
-  const bool whole = read.ptr == text.data() + text.size();
+  const bool whole = !text.empty() && read.ptr == text.data() + text.size();
   if (read.ec == std::errc::result_out_of_range && whole) {
     // Out of range below (a negative exponent; an exact number's plain digits never
     // are): its nearest value is a zero of its sign.
     const size_t exponent = text.find_first_of("eE");
-    if (exponent != std::string::npos && exponent + 1 < text.size() && text[exponent + 1] == '-') {
-      AppendDoubleLiteral(out, text.front() == '-' ? -0.0 : 0.0);
-      return;
-    }
+    if (exponent != std::string_view::npos && exponent + 1 < text.size() && text[exponent + 1] == '-')
+      return text.front() == '-' ? -0.0 : 0.0;
   }
-  if (read.ec != std::errc() || !whole || !std::isfinite(nearest))
-    Refuse(form, Arg(Tr("Copy", "The value %1 is beyond the range of %2, the destination column's type."),
-                     {text, toFloat ? "FLOAT" : "DOUBLE PRECISION"}));
-  AppendDoubleLiteral(out, nearest);
+  if (read.ec != std::errc() || !whole || !std::isfinite(nearest)) return std::nullopt;
+  return nearest;
 }
-
-}  // namespace
 
 void AppendCopyLiteral(std::string& out, const FieldData& value, const TColumnLiteral& form, int dialect) {
   if (value.isNull) {

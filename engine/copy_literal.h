@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,14 @@ struct TRowPlan {
   std::vector<std::ptrdiff_t> zoneOf;               // -1 for a column without a zone
   std::vector<std::pair<std::string, bool>> zoned;  // each with whether it is a time alone
 };
+
+// The exact decimal text of an exact number: its text form, or the text a Firebird 4
+// source gives of its INT128 and DECFLOAT values.
+std::string ExactText(const FieldData& value, int dialect);
+// The nearest value of DOUBLE PRECISION (or FLOAT, widened) to a number's decimal text,
+// correctly rounded: a zero of its sign below the type's range; none above it, nor for
+// a text that is no number.
+std::optional<double> NearestApproximate(std::string_view text, bool toFloat);
 
 // Appends the literal of one source value as the copy sends it. Raises EDatabaseError
 // naming the column when the value cannot arrive as exactly what it is.

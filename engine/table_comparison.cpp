@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "byte_charsets.h"
 #include "catalogue.h"
 #include "column_name.h"
+#include "copy_literal.h"
 #include "db_error.h"
 #include "db_query.h"
 #include "value_text.h"
@@ -102,18 +102,7 @@ int CompareKey(const FieldData& a, const FieldData& b) {
 
 // The nearest value of a floating-point kind to an exact number, as the copy writes it.
 std::optional<double> Nearest(const FieldData& exact, FieldKind kind, int dialect) {
-  std::string text;
-  if (IsInteger(exact.kind))
-    text = ValueText(exact, dialect);
-  else
-    text.assign(WithoutTrailingBlanks(exact.bytes));
-  double nearest = 0;
-  float single = 0;
-  const char* end = text.data() + text.size();
-  const auto read = kind == FieldKind::Float ? std::from_chars(text.data(), end, single)
-                                             : std::from_chars(text.data(), end, nearest);
-  if (read.ec != std::errc() || read.ptr != end || text.empty()) return std::nullopt;
-  return kind == FieldKind::Float ? single : nearest;
+  return NearestApproximate(ExactText(exact, dialect), kind == FieldKind::Float);
 }
 
 // Whether a destination value is what the copy of the source value leaves: the same
