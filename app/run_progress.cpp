@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "display_text.h"
 #include "log_lines.h"
 #include "tablas.h"
 #include "texts.h"
@@ -42,9 +43,9 @@ std::string Padded(const std::string& text, size_t width, bool right) {
 
 }  // namespace
 
-void TRunProgress::Begin(const std::string& tabla, int total) {
+void TRunProgress::TableBegun(const std::string& tabla, int rows) {
   tabla_ = tabla;
-  total_ = total;
+  total_ = rows;
   ticks_ = 0;
   started_ = TClock::now();
   if (terminal_) {
@@ -82,7 +83,7 @@ void TRunProgress::Draw() {
   Write("\r" + line + "\x1b[K");
 }
 
-int64_t TRunProgress::End() {
+void TRunProgress::TableDone(const std::string&) {
   const int64_t rows = RowsDone();
   const std::string line = Arg(Tr("Run", "%1: %2 rows in %3 s"),
                               {tabla_, std::to_string(rows), TextLocale().toString(Seconds(), 'f', 1).toStdString()});
@@ -90,11 +91,12 @@ int64_t TRunProgress::End() {
     Write("\r" + line + "\x1b[K\n");
   else
     WriteLines(line + "\n", TPriority::Info);
-  return rows;
 }
 
-void TRunProgress::Abandon() {
+void TRunProgress::TableFailed(const std::string& tabla, const std::exception& error) {
   if (terminal_) Write("\n");
+  // As the error box would show it.
+  ReportError(tabla + ": " + DisplayText(ErrorBoxText(error.what())));
 }
 
 void ReportError(const std::string& message) {

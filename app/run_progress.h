@@ -2,28 +2,27 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <string>
 
-#include "data_link.h"
+#include "transfer_run.h"
 
 namespace pasaje {
 
 // The progress of an unattended run, on standard error. On a terminal the table
 // being copied has one line, redrawn in place at most ten times a second (rows
 // done of the total, a bar, rows per second); otherwise one line is written
-// when a table ends. Bound to the source query, which ticks once when it opens
-// and once per row.
-class TRunProgress : public TDataLink {
+// when a table ends. A table that fails has its error written after "Nivel2: ".
+// Bound to the source query, which ticks once when it opens and once per row.
+class TRunProgress : public TRunObserver {
  public:
   explicit TRunProgress(bool terminal) : terminal_(terminal) {}
 
-  void Begin(const std::string& tabla, int total);
-  // The table is copied: its last line, "Articulos: 100000 rows in 29.3 s".
-  // Returns the rows copied.
-  int64_t End();
-  // The table failed: a terminal line is left as it stands.
-  void Abandon();
-
+  void TableBegun(const std::string& tabla, int rows) override;
+  // Its last line, "Articulos: 100000 rows in 29.3 s".
+  void TableDone(const std::string& tabla) override;
+  // A terminal line is left as it stands.
+  void TableFailed(const std::string& tabla, const std::exception& error) override;
   void DataChange() override;
 
  private:

@@ -1,8 +1,6 @@
 #include "shell.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +19,6 @@
 
 namespace pasaje {
 namespace {
-
-void ShowCentred(QWidget& window) {
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  window.move(screen.center() - window.rect().center());
-  window.show();
-}
 
 constexpr int kNoWindowExit = 2;
 
@@ -113,7 +105,7 @@ int RunPasaje(int argc, char** argv) {
   if (!failure.empty()) ShowErrorBox(failure);
 
   if (!pasaje->CloseRequested()) {
-    ShowCentred(*pasaje);
+    pasaje->ShowCentred();
     QApplication::exec();
   }
 

@@ -17,6 +17,7 @@
 #include "UModulo.h"
 #include "command_line.h"
 #include "db_error.h"
+#include "display_text.h"
 #include "log_lines.h"
 #include "run_progress.h"
 #include "server_setting.h"
@@ -24,9 +25,9 @@
 #include "tablas.h"
 #include "table_comparison.h"
 #include "texts.h"
+#include "transfer_run.h"
 #include "translations.h"
 #include "verify_report.h"
-#include "windowing.h"
 
 namespace pasaje {
 namespace {
@@ -59,8 +60,8 @@ void StopBetweenTables() {
 }
 
 // Reports an error as the error box would show it.
-void ReportFailure(const std::string& prefix, const std::string& message) {
-  ReportError(prefix + DisplayText(ErrorBoxText(message)));
+void ReportFailure(const std::string& message) {
+  ReportError(DisplayText(ErrorBoxText(message)));
 }
 
 // Settings that could not work (no password, an unsafe settings file, a server
@@ -79,7 +80,7 @@ bool ReportRefusedSettings(const TSettings& settings) {
   for (size_t i = 0; i < refusals.size(); ++i)
     if (std::find(refusals.begin(), refusals.begin() + static_cast<std::ptrdiff_t>(i), refusals[i]) ==
         refusals.begin() + static_cast<std::ptrdiff_t>(i))
-      ReportFailure({}, refusals[i]);
+      ReportFailure(refusals[i]);
   return !refusals.empty();
 }
 
@@ -99,7 +100,7 @@ bool CloseDatabases(TModulo& modulo) {
     modulo.DataModuleDestroy();
     return true;
   } catch (const std::exception& error) {
-    ReportFailure({}, error.what());
+    ReportFailure(error.what());
     return false;
   }
 }
@@ -125,26 +126,11 @@ bool CopyTables(TModulo& modulo, bool& failed) {
   const auto started = std::chrono::steady_clock::now();
   TRunProgress progress(isatty(STDERR_FILENO) == 1);
   modulo.qOrigen.SetDataLink(&progress);
-  size_t copied = 0;
-  int64_t rows = 0;
-  for (const char* tabla : kTablas) {
-    if (stopSignal.load() != 0) break;
-    try {
-      progress.Begin(tabla, modulo.ContarRegistros(tabla));
-      modulo.PasarTabla(tabla);
-    } catch (const std::exception& error) {
-      progress.Abandon();
-      ReportFailure(std::string(tabla) + ": ", error.what());
-      failed = true;
-      break;
-    }
-    rows += progress.End();
-    ++copied;
-  }
-  modulo.TerminarLectura();
+  const TRunOutcome outcome = TTransferRun(modulo, progress).Run([] { return stopSignal.load() != 0; });
   modulo.qOrigen.SetDataLink(nullptr);
-  ReportCopy(copied, rows, failed, std::chrono::steady_clock::now() - started);
-  return copied == kAll;
+  if (outcome.failed) failed = true;
+  ReportCopy(outcome.copied, outcome.rows, failed, std::chrono::steady_clock::now() - started);
+  return outcome.copied == kAll;
 }
 
 // The line that sums up a copy.
@@ -224,7 +210,7 @@ int RunUnattended(const TCommandLine& line) {
   try {
     modulo = std::make_unique<TModulo>(settings);
   } catch (const EClientLibraryError& error) {
-    ReportFailure({}, error.what());
+    ReportFailure(error.what());
     return 1;
   }
 
@@ -234,7 +220,7 @@ int RunUnattended(const TCommandLine& line) {
   try {
     modulo->DataModuleCreate();
   } catch (const std::exception& error) {
-    ReportFailure({}, error.what());
+    ReportFailure(error.what());
     failed = true;
     if (line.copy) ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started);
   }

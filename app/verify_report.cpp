@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "display_text.h"
 #include "log_lines.h"
 #include "run_progress.h"
 #include "texts.h"
-#include "windowing.h"
 
 namespace pasaje {
 namespace {

@@ -165,6 +165,17 @@ TModulo::TModulo(const TSettings& settings) {
   tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
 }
 
+TModulo::~TModulo() {
+  // Explicitly, before the transactions go: a transaction destroyed while active is rolled back.
+  for (TConnection* connection : {&Destino, &Origen}) {
+    try {
+      connection->Close();
+    } catch (...) {
+      // Destroyed while attached: the close is silent.
+    }
+  }
+}
+
 void TModulo::DataModuleCreate() {
   Origen.Open();
   Destino.Open();
@@ -274,7 +285,7 @@ std::vector<TColumnLiteral> TModulo::ColumnLiterals(const std::string& tabla, co
       throw EDatabaseError(Arg(Tr("Copy", "Column %1 is in character set number %2, which the source database does "
                                           "not list"),
                                {field.name, std::to_string(set)}));
-    literal.charset = &known->second;
+    literal.charset = known->second;
     if (intoText && destination->charset != field.charsetId && destination->charset > kOctets) {
       literal.definedIn = ByteCharset(field.charsetId);
       literal.destinationSet = destination->charsetName;
@@ -421,131 +432,137 @@ void TModulo::PasarTabla(const std::string& tabla) {
 }
 
 void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents) {
-  const std::set<std::string>& computed = catalogo.computed;
   struct TStopReading {
     TQuery& query;
     ~TStopReading() { query.StopReading(); }
   } stopReading{qOrigen};
-
-  // The row being read or written, counted from 1, for the error that stops at it.
-  int64_t fila = 1;
-  bool reading = true;
-  const int dialect = qOrigen.Dialect();
-  const size_t rowsPerBlock =
-      Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
-  std::optional<TStatementBlocks> blocks;
-  std::string head;                  // of every row statement, up to its values
-  std::vector<std::string> columns;  // that it lists
-  TRowPlan plan;
-  plan.zoned = catalogo.zoned;
+  TCopia copia;
   try {
-    // What the table allows is known before any row is read: a refusal names no row.
-    qOrigen.Describe();
-    // The table's own columns come first; the instants of its zoned times follow them,
-    // then the contents of its blobs.
-    const size_t extra = catalogo.zoned.size() + blobContents;
-    const std::span<const TField> own(qOrigen.Fields().data(), qOrigen.Fields().size() - extra);
-    plan.literals = ColumnLiterals(tabla, catalogo, own);
-    size_t writableCount = 0;
-    std::string columnList = " (";
-    std::vector<const TField*> arrays;
-    for (const TField& field : own) {
-      const auto zone = std::find_if(catalogo.zoned.begin(), catalogo.zoned.end(),
-                                     [&](const auto& column) { return column.first == field.name; });
-      plan.zoneOf.push_back(zone == catalogo.zoned.end() ? -1 : zone - catalogo.zoned.begin());
-      plan.writable.push_back(!computed.count(field.name) && !field.array);
-      if (computed.count(field.name)) continue;
-      ++writableCount;
-      if (field.array) {
-        arrays.push_back(&field);
-        continue;
-      }
-      columns.push_back(field.name);
-      AppendColumnName(columnList, field.name, Destino.Dialect());
-      columnList += ", ";
-    }
-    if (!writableCount) throw EDatabaseError(Arg(Tr("Copy", "Table %1 has no column that can be copied"), {tabla}));
-    // The arrays go by a statement of their own after the row's: the server takes no
-    // array parameter in an "update or insert".
-    std::vector<const TField*> keyFields;
-    if (!arrays.empty()) keyFields = PrepareArrayUpdate(tabla, arrays);
-    if (columnList.size() > 2) columnList.resize(columnList.size() - 2);
-    columnList += ")";
-    // A row's arrays are written into it once its statement has run: such a table goes
-    // a row at a time.
-    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writableCount, std::chrono::seconds(lockTimeout_));
-    head = "update or insert into " + tabla + columnList + " values (";
-    const std::string keysJoined = KeysJoined();
-
-    // The reading thread makes each row's values list, all but its opening " (", from
-    // values only.
-    const auto rowText = [plan, dialect](const std::vector<TField>& fields, std::string& text) {
-      AppendValues(text, fields, plan, dialect);
-    };
-    qOrigen.OpenReadingAhead(rowText);
-    reading = false;
-
-    while (!qOrigen.Eof()) {
-      const std::string& values = qOrigen.RowText();
-      tDestino.EnsureActive();
-      statement_.assign(head);
-      statement_ += values;
-      if (statement_.size() + 2 > kMaxStatementBytes) {
-        // The rows before it go first, in their order.
-        blocks->Flush();
-        WriteLargeRow(tabla, catalogo, head, own, plan);
-      } else {
-        TStatementBlocks::TRow row{fila, {}};
-        if (blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
-        blocks->Add(statement_, std::move(row));
-      }
-      if (!arrays.empty()) {
-        statement_.assign(arrayHead_);
-        for (size_t k = 0; k < keyFields.size(); ++k) {
-          if (k) statement_ += " and ";
-          AppendColumnName(statement_, keyFields[k]->name, Destino.Dialect());
-          statement_ += " = ";
-          AppendCopyLiteral(statement_, keyFields[k]->value, plan.literals[keyFields[k] - qOrigen.Fields().data()],
-                            dialect);
-        }
-        statement_ += ';';
-        qArreglos.SetSQL(statement_);
-        arrayValues_.clear();
-        for (const TField* field : arrays) arrayValues_.push_back(field->value);
-        qArreglos.ExecQuery(arrayValues_);
-      }
-      reading = true;
-      ++fila;
-      qOrigen.Next();
-      reading = false;
-    }
-    blocks->Flush();
+    PlanCopy(tabla, catalogo, blobContents, copia);
+    WriteRows(tabla, catalogo, copia);
   } catch (const EDatabaseError& error) {
     // Only a failure at a row names one: not a table the source lacks, nor one the
     // copy refuses as a whole before its first row.
     if (!qOrigen.Active()) throw;
-    const TStatementBlocks::TRow* passed = blocks ? blocks->FailedRow() : nullptr;
-    std::string column = error.Column();
-    // A value the destination column cannot take: a character it cannot hold, bytes its
-    // set does not read, a text too long, a number out of its range, a text that is no
-    // value of its type.
-    if (column.empty() && !reading &&
-        (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString) ||
-         error.HasCode(kArithmeticException) || error.HasCode(kConversionError)))
-      column = FailingColumn(error, tabla, head, columns);
-    const std::string name =
-        passed ? RowName(tabla, passed->key, passed->fila, false, column)
-               : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()), fila,
-                         reading, column);
-    const std::string held = reading ? std::string() : HeldRowNote(error, Destino, lockTimeout_);
-    EDatabaseError named(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
-                         error.Codes());
-    named.SetColumn(column);
-    throw named;
+    throw NamedFailure(error, tabla, catalogo, copia);
   }
-  CheckEveryRowKept(tabla, catalogo, fila - 1, plan.literals);
+  CheckEveryRowKept(tabla, catalogo, copia.fila - 1, copia.plan.literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
+}
+
+void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents, TCopia& copia) {
+  const std::set<std::string>& computed = catalogo.computed;
+  const size_t rowsPerBlock =
+      Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
+  TRowPlan& plan = copia.plan;
+  plan.zoned = catalogo.zoned;
+  // What the table allows is known before any row is read: a refusal names no row.
+  qOrigen.Describe();
+  // The table's own columns come first; the instants of its zoned times follow them,
+  // then the contents of its blobs.
+  const size_t extra = catalogo.zoned.size() + blobContents;
+  copia.own = std::span<const TField>(qOrigen.Fields().data(), qOrigen.Fields().size() - extra);
+  plan.literals = ColumnLiterals(tabla, catalogo, copia.own);
+  size_t writableCount = 0;
+  std::string columnList = " (";
+  for (const TField& field : copia.own) {
+    const auto zone = std::find_if(catalogo.zoned.begin(), catalogo.zoned.end(),
+                                   [&](const auto& column) { return column.first == field.name; });
+    plan.zoneOf.push_back(zone == catalogo.zoned.end() ? -1 : zone - catalogo.zoned.begin());
+    plan.writable.push_back(!computed.count(field.name) && !field.array);
+    if (computed.count(field.name)) continue;
+    ++writableCount;
+    if (field.array) {
+      copia.arrays.push_back(&field);
+      continue;
+    }
+    copia.columns.push_back(field.name);
+    AppendColumnName(columnList, field.name, Destino.Dialect());
+    columnList += ", ";
+  }
+  if (!writableCount) throw EDatabaseError(Arg(Tr("Copy", "Table %1 has no column that can be copied"), {tabla}));
+  // The arrays go by a statement of their own after the row's: the server takes no
+  // array parameter in an "update or insert".
+  if (!copia.arrays.empty()) copia.keyFields = PrepareArrayUpdate(tabla, copia.arrays);
+  if (columnList.size() > 2) columnList.resize(columnList.size() - 2);
+  columnList += ")";
+  // A row's arrays are written into it once its statement has run: such a table goes
+  // a row at a time.
+  copia.blocks.emplace(qDestino, copia.arrays.empty() ? rowsPerBlock : 1, writableCount,
+                       std::chrono::seconds(lockTimeout_));
+  copia.head = "update or insert into " + tabla + columnList + " values (";
+}
+
+void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TCopia& copia) {
+  const int dialect = qOrigen.Dialect();
+  const std::string keysJoined = KeysJoined();
+  // The reading thread makes each row's values list, all but its opening " (", from
+  // values only: its own copy of the plan, made here.
+  const auto rowText = [plan = copia.plan, dialect](const std::vector<TField>& fields, std::string& text) {
+    AppendValues(text, fields, plan, dialect);
+  };
+  qOrigen.OpenReadingAhead(rowText);
+  copia.reading = false;
+
+  while (!qOrigen.Eof()) {
+    const std::string& values = qOrigen.RowText();
+    tDestino.EnsureActive();
+    statement_.assign(copia.head);
+    statement_ += values;
+    if (statement_.size() + 2 > kMaxStatementBytes) {
+      // The rows before it go first, in their order.
+      copia.blocks->Flush();
+      WriteLargeRow(tabla, catalogo, copia.head, copia.own, copia.plan);
+    } else {
+      TStatementBlocks::TRow row{copia.fila, {}};
+      if (copia.blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
+      copia.blocks->Add(statement_, std::move(row));
+    }
+    if (!copia.arrays.empty()) {
+      statement_.assign(arrayHead_);
+      for (size_t k = 0; k < copia.keyFields.size(); ++k) {
+        if (k) statement_ += " and ";
+        AppendColumnName(statement_, copia.keyFields[k]->name, Destino.Dialect());
+        statement_ += " = ";
+        AppendCopyLiteral(statement_, copia.keyFields[k]->value,
+                          copia.plan.literals[copia.keyFields[k] - qOrigen.Fields().data()], dialect);
+      }
+      statement_ += ';';
+      qArreglos.SetSQL(statement_);
+      arrayValues_.clear();
+      for (const TField* field : copia.arrays) arrayValues_.push_back(field->value);
+      qArreglos.ExecQuery(arrayValues_);
+    }
+    copia.reading = true;
+    ++copia.fila;
+    qOrigen.Next();
+    copia.reading = false;
+  }
+  copia.blocks->Flush();
+}
+
+EDatabaseError TModulo::NamedFailure(const EDatabaseError& error, const std::string& tabla, const TCatalogo& catalogo,
+                                     const TCopia& copia) {
+  const bool reading = copia.reading;
+  const TStatementBlocks::TRow* passed = copia.blocks ? copia.blocks->FailedRow() : nullptr;
+  std::string column = error.Column();
+  // A value the destination column cannot take: a character it cannot hold, bytes its
+  // set does not read, a text too long, a number out of its range, a text that is no
+  // value of its type.
+  if (column.empty() && !reading &&
+      (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString) ||
+       error.HasCode(kArithmeticException) || error.HasCode(kConversionError)))
+    column = FailingColumn(error, tabla, copia.head, copia.columns);
+  const std::string name =
+      passed ? RowName(tabla, passed->key, passed->fila, false, column)
+             : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()),
+                       copia.fila, reading, column);
+  const std::string held = reading ? std::string() : HeldRowNote(error, Destino, lockTimeout_);
+  EDatabaseError named(std::string(error.what()) + (held.empty() ? "" : "\r\n" + held) + "\r\n" + name,
+                       error.Codes());
+  named.SetColumn(column);
+  return named;
 }
 
 void TModulo::WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo, const std::string& head,

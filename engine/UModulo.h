@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "db_statement.h"
 #include "field_data.h"
 #include "settings.h"
+#include "statement_blocks.h"
 
 namespace pasaje {
 
@@ -29,7 +31,9 @@ class TModulo {
   // Creates the objects (loading the client library with the first one);
   // attaches nothing yet: that is DataModuleCreate.
   explicit TModulo(const TSettings& settings);
-  ~TModulo() = default;
+  // Closes what DataModuleDestroy left open, destination first, silently: what is
+  // active on a connection is committed.
+  ~TModulo();
   TModulo(const TModulo&) = delete;
   TModulo& operator=(const TModulo&) = delete;
 
@@ -101,9 +105,30 @@ class TModulo {
   // row; none when no two are found.
   std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,
                                                                 const std::vector<TColumnLiteral>& literals);
+  // One table's copy: what it needs before its first row, and where it stands.
+  struct TCopia {
+    TRowPlan plan;
+    std::string head;                      // of every row statement, up to its values
+    std::vector<std::string> columns;      // that it lists
+    std::span<const TField> own;           // the table's own columns among qOrigen's fields
+    std::vector<const TField*> arrays;     // its array columns, written after their row
+    std::vector<const TField*> keyFields;  // the source fields of the destination's key, for them
+    std::optional<TStatementBlocks> blocks;
+    int64_t fila = 1;  // the row being read or written, counted from 1
+    bool reading = true;
+  };
   // `blobContents`: how many blob contents the select gives after the table's columns
   // and its zoned instants.
   void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents);
+  // Describes the source's rows and decides how they are written; raises, naming no
+  // row, for a table the copy refuses as a whole.
+  void PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents, TCopia& copia);
+  // Reads the rows on their own thread and writes them, the last block included.
+  void WriteRows(const std::string& tabla, const TCatalogo& catalogo, TCopia& copia);
+  // The error that stopped the copy at a row, naming the row, and the column when one
+  // value was the cause.
+  EDatabaseError NamedFailure(const EDatabaseError& error, const std::string& tabla, const TCatalogo& catalogo,
+                              const TCopia& copia);
   // For a row refused for its characters: the first of its columns whose value alone
   // fails in the destination column as the row did; empty when none does. `head` is
   // the row statements' text up to their values, `columns` the names they list.

@@ -87,7 +87,7 @@ void AppendCopyLiteral(std::string& out, const FieldData& value, const TColumnLi
     return;
   }
   FieldData text = value;
-  text.charset = form.charset;
+  text.charset = &*form.charset;
   AppendLiteral(out, text, dialect);
 }
 

@@ -18,8 +18,9 @@ struct TColumnLiteral {
   enum class TApproximate { No, Double, Float };
 
   std::string column;  // the source column's name, for errors
-  // Text: the set its literals name, so that the server reads the bytes as they are.
-  const TCharset* charset = nullptr;
+  // Text: the set its literals name, so that the server reads the bytes as they are. A
+  // copy of its own, for the thread that makes the literals.
+  std::optional<TCharset> charset;
   // Text going into a column of another set: every byte must be a character of this
   // set, since the server turns a byte its set leaves undefined into a NUL.
   const TByteCharset* definedIn = nullptr;

@@ -187,8 +187,8 @@ TTransaction::TTransaction(TConnection& connection, std::vector<unsigned char> p
 }
 
 TTransaction::~TTransaction() {
-  // Still active only when closing its connection failed: end it as the close would have.
-  EndQuietly();
+  // What nobody committed is not committed now: a connection's close commits, explicitly.
+  RollbackQuietly();
   connection_.Unregister(this);
 }
 

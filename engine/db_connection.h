@@ -43,6 +43,7 @@ class TConnection {
   // Loads the client library (EClientLibraryError when it cannot). `role` ("source",
   // "destination") names the database in the error of a failed attach.
   explicit TConnection(std::string databaseName, std::string role = {});
+  // Closes it as Close does, silently.
   ~TConnection();
   TConnection(const TConnection&) = delete;
   TConnection& operator=(const TConnection&) = delete;
@@ -93,9 +94,10 @@ class TConnection {
 class TTransaction {
  public:
   TTransaction(TConnection& connection, std::vector<unsigned char> parameters);
+  // Rolls back what is still active.
+  ~TTransaction();
   // Takes effect with the next start.
   void SetParameters(std::vector<unsigned char> parameters) { parameters_ = std::move(parameters); }
-  ~TTransaction();
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +58,21 @@ constexpr long kNoDuplicate = 335544349;
 constexpr long kArithmeticException = 335544321;
 constexpr long kConversionError = 335544334;
 
+// The link to the server or the attachment gone, besides kNetworkError: a read or write
+// on the network that failed (isc_net_read_err, isc_net_write_err), a connection lost
+// (isc_conn_lost, isc_lost_db_connection), a database or attachment shut down
+// (isc_shutdown, isc_att_shutdown, isc_net_server_shutdown), a handle the server no
+// longer knows (isc_bad_db_handle, isc_bad_trans_handle).
+constexpr long kNetReadError = 335544726;
+constexpr long kNetWriteError = 335544727;
+constexpr long kConnectionLost = 335544648;
+constexpr long kLostDbConnection = 335544741;
+constexpr long kShutdown = 335544528;
+constexpr long kAttachmentShutdown = 335544856;
+constexpr long kServerShutdown = 335544971;
+constexpr long kBadDbHandle = 335544324;
+constexpr long kBadTransactionHandle = 335544332;
+
 inline bool EDatabaseError::HasCode(long code) const {
   for (long own : codes_)
     if (own == code) return true;
@@ -67,6 +83,17 @@ inline bool EDatabaseError::HasCode(long code) const {
 inline bool IsHeldRow(const EDatabaseError& error) {
   return error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kUpdateConflict) ||
          error.HasCode(kLockTimeout);
+}
+
+// Whether the server refused a statement, rather than the connection or the
+// transaction failing under it (or the layer refusing it with its own message):
+// only a statement's error can be told apart by trying its rows one at a time.
+inline bool IsStatementError(const EDatabaseError& error) {
+  if (error.Codes().empty()) return false;
+  for (long code : {kNetworkError, kNetReadError, kNetWriteError, kConnectionLost, kLostDbConnection, kShutdown,
+                    kAttachmentShutdown, kServerShutdown, kBadDbHandle, kBadTransactionHandle})
+    if (error.HasCode(code)) return false;
+  return true;
 }
 
 // The client library could not be loaded: the program cannot work at all.

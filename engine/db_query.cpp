@@ -36,6 +36,46 @@ std::optional<FieldKind> KindOf(unsigned type) {
   }
 }
 
+// The kinds a Firebird 4 server describes when a connection asks for them natively;
+// this client's header predates them.
+constexpr unsigned kSqlTimeZoneEx = 32748;
+constexpr unsigned kSqlTimestampZoneEx = 32750;
+constexpr unsigned kSqlInt128 = 32752;
+constexpr unsigned kSqlTimestampZone = 32754;
+constexpr unsigned kSqlTimeZone = 32756;
+constexpr unsigned kSqlDecFloat16 = 32760;
+constexpr unsigned kSqlDecFloat34 = 32762;
+
+std::string TypeName(unsigned type) {
+  switch (type & ~1u) {
+    case SQL_D_FLOAT: return "D_FLOAT";
+    case SQL_QUAD: return "QUAD";
+    case SQL_NULL: return "NULL";
+    case kSqlInt128: return "INT128";
+    case kSqlDecFloat16: return "DECFLOAT(16)";
+    case kSqlDecFloat34: return "DECFLOAT(34)";
+    case kSqlTimeZone:
+    case kSqlTimeZoneEx: return "TIME WITH TIME ZONE";
+    case kSqlTimestampZone:
+    case kSqlTimestampZoneEx: return "TIMESTAMP WITH TIME ZONE";
+    default: return Arg(Tr("Database", "number %1"), {std::to_string(type & ~1u)});
+  }
+}
+
+// A result column of a kind the program cannot read stops the query: left out, its
+// values would be neither copied nor compared, and nothing would say so.
+EDatabaseError UnreadableColumn(Firebird::IMessageMetadata* described, unsigned i, unsigned type, TStatus& status) {
+  const std::string name = described->getAlias(&status, i);
+  status.Check();
+  const std::string relation = described->getRelation(&status, i);
+  status.Check();
+  return EDatabaseError(
+      relation.empty()
+          ? Arg(Tr("Database", "Column %1 is of type %2, which the program cannot read"), {name, TypeName(type)})
+          : Arg(Tr("Database", "Column %1 of %2 is of type %3, which the program cannot read"),
+                {name, relation, TypeName(type)}));
+}
+
 // The row message as described, but with every CHAR column fetched as a VARCHAR of
 // the same length in bytes. A CHAR of a multi-byte set comes blank-padded to its
 // length in bytes (CHAR(5) in UTF8 to 20 bytes); as a VARCHAR the server gives it
@@ -55,6 +95,41 @@ TOwned<Firebird::IMessageMetadata> FetchCharAsVarChar(Firebird::IMessageMetadata
   TOwned<Firebird::IMessageMetadata> metadata(builder->getMetadata(&status));
   status.Check();
   return metadata;
+}
+
+// Each result column as a field, with its place in the row message, and for arrays the
+// relation and field that name their shape.
+std::vector<TField> DescribeFields(Firebird::IMessageMetadata* described, Firebird::IMessageMetadata* metadata,
+                                   TStatus& status, TRowLayout& layout,
+                                   std::vector<std::pair<std::string, std::string>>& arrays) {
+  const unsigned count = metadata->getCount(&status);
+  status.Check();
+  std::vector<TField> fields;
+  for (unsigned i = 0; i < count; ++i) {
+    // The kind as described: a CHAR stays a CHAR, fetched as a VARCHAR.
+    const unsigned type = described->getType(&status, i);
+    status.Check();
+    const auto kind = KindOf(type);
+    if (!kind) throw UnreadableColumn(described, i, type, status);
+    TField field;
+    field.name = metadata->getAlias(&status, i);
+    field.value.kind = *kind;
+    field.value.scale = metadata->getScale(&status, i);
+    // The collation, when the column has one of its own, is in the high byte.
+    field.charsetId = metadata->getCharSet(&status, i) & 0xFFu;
+    const TRowLayout::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
+                                        metadata->getLength(&status, i)};
+    status.Check();
+    if (*kind == FieldKind::Array) {
+      arrays.emplace_back(metadata->getRelation(&status, i), metadata->getField(&status, i));
+      status.Check();
+    } else {
+      arrays.emplace_back();
+    }
+    fields.push_back(std::move(field));
+    layout.columns.push_back(column);
+  }
+  return fields;
 }
 
 }  // namespace
@@ -95,39 +170,25 @@ void TQuery::Prepare() {
   TOwned<Firebird::IMessageMetadata> described(statement->getOutputMetadata(&status));
   status.Check();
   TOwned<Firebird::IMessageMetadata> metadata = FetchCharAsVarChar(described.get(), status);
-  const unsigned count = metadata->getCount(&status);
-  status.Check();
   auto layout = std::make_shared<TRowLayout>();
   layout->messageLength = metadata->getMessageLength(&status);
   status.Check();
 
-  std::vector<TField> fields;
   std::vector<std::pair<std::string, std::string>> arrays;  // relation and field of each array
-  for (unsigned i = 0; i < count; ++i) {
-    // The kind as described: a CHAR stays a CHAR, fetched as a VARCHAR.
-    const auto kind = KindOf(described->getType(&status, i));
-    status.Check();
-    if (!kind) continue;
-    TField field;
-    field.name = metadata->getAlias(&status, i);
-    field.value.kind = *kind;
-    field.value.scale = metadata->getScale(&status, i);
-    // The collation, when the column has one of its own, is in the high byte.
-    field.charsetId = metadata->getCharSet(&status, i) & 0xFFu;
-    const TRowLayout::TColumn column = {metadata->getOffset(&status, i), metadata->getNullOffset(&status, i),
-                                        metadata->getLength(&status, i)};
-    status.Check();
-    if (*kind == FieldKind::Array) {
-      arrays.emplace_back(metadata->getRelation(&status, i), metadata->getField(&status, i));
-      status.Check();
-    } else {
-      arrays.emplace_back();
-    }
-    fields.push_back(std::move(field));
-    layout->columns.push_back(column);
-  }
+  std::vector<TField> fields = DescribeFields(described.get(), metadata.get(), status, *layout, arrays);
+  AddArrayShapes(fields, arrays, *layout);
+  PlaceBlobContents(fields, *layout);
 
-  layout->slices.resize(fields.size());
+  prepared->statement = std::move(statement);
+  prepared->metadata = std::move(metadata);
+  prepared->layout = std::move(layout);
+  prepared_ = std::move(prepared);
+  fields_ = std::move(fields);
+}
+
+void TQuery::AddArrayShapes(std::vector<TField>& fields,
+                            const std::vector<std::pair<std::string, std::string>>& arrays, TRowLayout& layout) {
+  layout.slices.resize(fields.size());
   std::map<std::string, std::map<std::string, TArrayColumn>> shapes;  // by relation
   for (size_t f = 0; f < fields.size(); ++f) {
     if (fields[f].value.kind != FieldKind::Array) continue;
@@ -139,10 +200,12 @@ void TQuery::Prepare() {
     if (column == known->second.end())
       throw EDatabaseError(Arg(Tr("Database", "The catalogue has no array column %1 in %2"), {name, relation}));
     fields[f].array = std::make_shared<const TArrayColumn>(column->second);
-    layout->slices[f] = SliceOf(column->second);
+    layout.slices[f] = SliceOf(column->second);
   }
+}
 
-  layout->inlineContent.assign(fields.size(), -1);
+void TQuery::PlaceBlobContents(const std::vector<TField>& fields, TRowLayout& layout) const {
+  layout.inlineContent.assign(fields.size(), -1);
   if (blobContents_.size() > fields.size())
     throw EDatabaseError(Tr("Database", "The query gives fewer columns than the blob contents it names"));
   for (size_t b = 0; b < blobContents_.size(); ++b) {
@@ -152,14 +215,8 @@ void TQuery::Prepare() {
     });
     if (blob == fields.end() || fields[content].value.kind != FieldKind::VarChar)
       throw EDatabaseError(Arg(Tr("Database", "The query gives no content of blob column %1"), {blobContents_[b]}));
-    layout->inlineContent[blob - fields.begin()] = static_cast<int>(content);
+    layout.inlineContent[blob - fields.begin()] = static_cast<int>(content);
   }
-
-  prepared->statement = std::move(statement);
-  prepared->metadata = std::move(metadata);
-  prepared->layout = std::move(layout);
-  prepared_ = std::move(prepared);
-  fields_ = std::move(fields);
 }
 
 void TQuery::Describe() {
@@ -210,10 +267,11 @@ void TQuery::StopReading() noexcept {
 }
 
 void TQuery::Close() {
+  // The values handed out view the cursor's buffers, which go with it.
+  for (TField& field : fields_) field.value = {field.value.kind, field.value.scale, true, {}};
   if (ahead_) {
     // The cursor's thread has closed it, or closes it as it stops.
     ahead_->Stop();
-    for (TField& field : fields_) field.value = {field.value.kind, field.value.scale, true, {}};
     ahead_.reset();
   }
   if (!active_) return;

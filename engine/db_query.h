@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data_link.h"
@@ -72,7 +73,13 @@ class TQuery {
   struct TPrepared;
   // Closes the cursor and frees the server-side statement; raises on failure.
   void Unprepare();
+  // Prepares the statement and describes its result: its fields, where each lies in
+  // the row message, the shapes of its arrays, where its blobs' contents come.
   void Prepare();
+  // `arrays`: the relation and field of each field that is an array.
+  void AddArrayShapes(std::vector<TField>& fields, const std::vector<std::pair<std::string, std::string>>& arrays,
+                      TRowLayout& layout);
+  void PlaceBlobContents(const std::vector<TField>& fields, TRowLayout& layout) const;
   std::unique_ptr<TRowFetch> OpenCursor();
   bool FetchRow();
   void Notify() {

@@ -107,6 +107,8 @@ void TStatementBlocks::Flush() {
       statement_.SetSQL(block_);
       statement_.ExecQuery();
     } catch (const EDatabaseError& error) {
+      // A lost connection or transaction is no row's fault, and no row would go alone either.
+      if (!IsStatementError(error)) throw;
       // A row another transaction holds was waited for as long as the lock timeout allows
       // already: it is not waited for twice, and the table stops at it.
       if (IsHeldRow(error) && std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) {

@@ -70,8 +70,9 @@ TEST_F(TDatabaseLayerTest, LayerMessagesForTransactionsAndClosedConnections) {
   EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }), "Cannot perform operation -- DB is not open");
   connection.Open();
   EXPECT_EQ(ErrorOf([&] { statement.ExecQuery(); }), "Transaction is not active");
-  EXPECT_EQ(ErrorOf([&] { transaction.Commit(); }), "Transaction is not active");
-  EXPECT_EQ(Caught([&] { transaction.Commit(); }).Code(), 0);
+  const EDatabaseError notActive = Caught([&] { transaction.Commit(); });
+  EXPECT_STREQ(notActive.what(), "Transaction is not active");
+  EXPECT_EQ(notActive.Code(), 0);  // the layer's own message
   transaction.StartTransaction();
   EXPECT_EQ(ErrorOf([&] { transaction.StartTransaction(); }), "Transaction is active");
   transaction.EnsureActive();

@@ -13,6 +13,7 @@
 #include "db_error.h"
 #include "db_statement.h"
 #include "value_text.h"
+#include "support/array_rows.h"
 #include "support/caught_error.h"
 #include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
@@ -107,18 +108,22 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
   EXPECT_FALSE(modulo_->qOrigen.Active());
 }
 
-TEST_F(TModuloTest, ComputedColumnsAndColumnsWithoutTextFormAreLeftOut) {
-  CreateDatabase("Distribuidora",
-                 "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
-                 " CON_IVA computed by (PRECIO * 1.21), CUOTAS integer[3], NOTA varchar(20));"
-                 "insert into Listas (CODIGO, PRECIO, NOTA) values (1, 100, 'a'); commit;");
-  CreateDatabase("Distribuir",
-                 "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
-                 " CON_IVA computed by (PRECIO * 1.21), CUOTAS integer[3], NOTA varchar(20));");
+TEST_F(TModuloTest, ComputedColumnsAreLeftOutAndArraysGoByAStatementOfTheirOwn) {
+  const std::string schema =
+      "create table Listas (CODIGO integer not null primary key, PRECIO numeric(15,2),"
+      " CON_IVA computed by (PRECIO * 1.21), CUOTAS integer[3], NOTA varchar(20));";
+  CreateDatabase("Distribuidora", schema);
+  InsertRow(Embedded(), "Distribuidora", "LISTAS", "CODIGO, PRECIO, NOTA", "1, 100, 'a'", {"CUOTAS"},
+            {Slice<int32_t>({3, 6, 12})});
+  CreateDatabase("Distribuir", schema);
   Open();
   modulo_->PasarTabla("Listas");
   ASSERT_EQ(recorder_->sent.size(), 2u);
   EXPECT_EQ(recorder_->sent[1], "update or insert into Listas (CODIGO, PRECIO, NOTA) values ('1', '100', _WIN1252 'a');\r\n");
+  EXPECT_EQ(modulo_->qArreglos.SentText(), "update Listas set CUOTAS = ? where CODIGO = '1';\r\n");
+  const std::string elements = "set heading off; select CUOTAS[1], CUOTAS[2], CUOTAS[3] from Listas;";
+  EXPECT_EQ(IsqlOutput("Distribuir", elements), IsqlOutput("Distribuidora", elements));
+  EXPECT_NE(IsqlOutput("Distribuir", elements).find("12"), std::string::npos);
 
   // The catalogue is read in the run's snapshot: no transaction of its own.
   const size_t startsBefore = CountCalls("start Distribuidora");

@@ -26,6 +26,7 @@
 #include "db_connection.h"
 #include "source_select.h"
 #include "statement_blocks.h"
+#include "tablas.h"
 #include "support/child_process.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "UPasaje.h"
+#include "tablas.h"
 #include "support/child_process.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"

@@ -10,9 +10,11 @@
 
 #include "UPasaje.h"
 #include "db_call_record.h"
+#include "display_text.h"
+#include "tablas.h"
+#include "windowing.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"
-#include "windowing.h"
 
 namespace pasaje::test {
 namespace {

@@ -373,7 +373,7 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
       {"server outside its syntax", {"--run"}, [] { setenv("PASAJE_ORIGEN_SERVER", "oficina:/srv/x.fdb", 1); }, 2, "",
        "pasaje: The server set by PASAJE_ORIGEN_SERVER, \"oficina:/srv/x.fdb\", is not a host name"},
       {"no client library", {"--run"}, [] { setenv("PASAJE_FBCLIENT", "/nonexistent/libfbclient.so", 1); }, 1, "",
-       "pasaje: "},
+       "pasaje: Cannot load the Firebird client library /nonexistent/libfbclient.so: "},
       {"settings file of its owner only", {"--run"}, [&] { settingsFile(0600); }, 0, "", "Nivel1: 0 rows in "},
       {"window without a display", {}, [] { unsetenv("DISPLAY"); }, 2, "",
        "pasaje: no window can be opened: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

@@ -198,12 +198,8 @@ TEST(DoubleText, ValuesTooSmallForTheServerAreRefusedNotAltered) {
   for (double value : {1.2345678901234567E-300, DBL_MIN, 5E-324, -DBL_MIN}) {
     const std::string text = DoubleText(value);
     double read = 0;
-    if (ServerReadsDouble(text, read)) {
-      EXPECT_TRUE(SameBits(read, value)) << text;
-    }
+    EXPECT_FALSE(ServerReadsDouble(text, read)) << text << " read as " << read;
   }
-  double read = 0;
-  EXPECT_FALSE(ServerReadsDouble(DoubleText(1.2345678901234567E-300), read));
 }
 
 // The program's notation: fixed for 1E-4 <= |v| < 1E15, otherwise

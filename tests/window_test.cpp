@@ -102,9 +102,13 @@ class TWindowTest : public QObject {
     QCOMPARE(window.Progreso->maximum(), 100);
     QCOMPARE(window.Progreso->value(), 0);
 
-    // Shown centred on the screen.
-    window.show();
+    // Shown centred on the screen, within the width of its frame, which is not known before it is shown.
+    window.ShowCentred();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint off = window.geometry().center() - window.screen()->availableGeometry().center();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    QVERIFY2(qAbs(off.x()) <= frame.width() && qAbs(off.y()) <= frame.height(),
+             qPrintable(QStringLiteral("%1, %2 off the centre").arg(off.x()).arg(off.y())));
   }
 
   void ProgressBarKeepsItsPositionWithinItsRange() {
@@ -177,16 +181,15 @@ class TWindowTest : public QObject {
     Start();
     TTickRecorder recorder(*window_);
     modulo_->qOrigen.SetDataLink(&recorder);
-    const auto callsBefore = RecordedCalls().size();
+    const size_t mark = RecordedCallCount();
     window_->ProcesarTabla("Nivel2");
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 0 registros de Nivel2"));
     QCOMPARE(window_->Progreso->maximum(), 0);
     QCOMPARE(recorder.positions, (std::vector<int>{0}));
-    const auto calls = RecordedCalls();
-    QVERIFY(calls.size() > callsBefore);
     // The destination's catalogue is looked up; no transaction starts for rows.
-    QCOMPARE(std::count(calls.begin() + callsBefore, calls.end(), std::string("start Distribuir")), 1);
-    QCOMPARE(std::count(calls.begin() + callsBefore, calls.end(), std::string("commit Distribuir")), 1);
+    const auto calls = RecordedCallsSince(mark);
+    QCOMPARE(std::count(calls.begin(), calls.end(), std::string("start Distribuir")), 1);
+    QCOMPARE(std::count(calls.begin(), calls.end(), std::string("commit Distribuir")), 1);
   }
 
   void FailingTableStopsTheRunAndIsLeftAsItWas() {

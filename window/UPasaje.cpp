@@ -16,6 +16,8 @@
 #include <stdexcept>
 
 #include "UModulo.h"
+#include "display_text.h"
+#include "tablas.h"
 #include "translations.h"
 #include "windowing.h"
 
@@ -141,6 +143,8 @@ void TBarraProgreso::paintEvent(QPaintEvent*) {
 
 void TDataSource::DataChange() { owner_.DataSource1DataChange(); }
 
+void TDataSource::TableBegun(const std::string& tabla, int rows) { owner_.PrepararTabla(tabla, rows); }
+
 TPasaje::TPasaje() {
   setWindowTitle(QString::fromUtf8("Pasaje de información"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -187,36 +191,25 @@ void TPasaje::BindDataSource(TModulo& modulo) {
   modulo_->qOrigen.SetDataLink(&DataSource1);
 }
 
+void TPasaje::ShowCentred() {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  move(screen.center() - rect().center());
+  show();
+}
+
 void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(false);
   Ejecutar->repaint();
   const auto started = std::chrono::steady_clock::now();
-  int64_t rows = 0;
-  {
-    // The run's snapshot of the source ends with the run, however it ends.
-    struct TEndReading {
-      TModulo& modulo;
-      ~TEndReading() { modulo.TerminarLectura(); }
-    } endReading{*modulo_};
-    size_t copied = 0;
-    try {
-      // A database that could not be opened at start-up is tried again here, so that its
-      // failure is reported as that, not as a failure of the first row written.
-      modulo_->DataModuleCreate();
-      for (const char* tabla : kTablas) {
-        ProcesarTabla(tabla);
-        rows += Progreso->maximum();
-        ++copied;
-      }
-    } catch (const std::exception& error) {
-      // The error goes on to the box, which also says what the run left undone.
-      throw std::runtime_error(ErrorBoxText(error.what()) + RunStoppedText(copied));
-    }
-  }
+  const TRunOutcome outcome = TTransferRun(*modulo_, DataSource1).Run();
+  // After a failed run the button stays disabled: the tables the run did not copy are
+  // copied by a new start of the program. The error goes on to the box, which also
+  // says which tables those are.
+  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.copied));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  Tabla->setText((rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
-                             : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
-                     .arg(rows)
+  Tabla->setText((outcome.rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
+                                    : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
+                     .arg(outcome.rows)
                      .arg(TextLocale().toString(seconds, 'f', 1)));
   if (Progreso->maximum() == 0) Progreso->setMaximum(1);
   Progreso->setValue(Progreso->maximum());
@@ -224,14 +217,15 @@ void TPasaje::EjecutarClick() {
   Ejecutar->repaint();
 }
 
-void TPasaje::ProcesarTabla(const std::string& tabla) {
+void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, DataSource1).CopyTable(tabla); }
+
+void TPasaje::PrepararTabla(const std::string& tabla, int registros) {
   Progreso->setMinimum(0);
-  Progreso->setMaximum(modulo_->ContarRegistros(tabla));
+  Progreso->setMaximum(registros);
   Tabla->setText(QStringLiteral("Procesando %1 registros de %2")
                      .arg(Progreso->maximum())
                      .arg(QString::fromLatin1(tabla.data(), static_cast<qsizetype>(tabla.size()))));
   Progreso->setValue(0);
-  modulo_->PasarTabla(tabla);
 }
 
 void TPasaje::DataSource1DataChange() {

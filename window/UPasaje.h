@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "data_link.h"
-#include "tablas.h"
+#include "transfer_run.h"
 
 namespace pasaje {
 
@@ -71,11 +70,17 @@ class TBarraProgreso : public QWidget {
 class TModulo;
 class TPasaje;
 
-// Links the window to the data module's source query.
-class TDataSource : public TDataLink {
+// Links the window to the data module's source query and to its runs: each
+// notification of the query goes to DataSource1DataChange, each table's start to the
+// label and the bar.
+class TDataSource : public TRunObserver {
  public:
   explicit TDataSource(TPasaje& owner) : owner_(owner) {}
   void DataChange() override;
+  void TableBegun(const std::string& tabla, int rows) override;
+  void TableDone(const std::string&) override {}
+  // The run's outcome reaches the window when the run ends.
+  void TableFailed(const std::string&, const std::exception&) override {}
 
  private:
   TPasaje& owner_;
@@ -95,7 +100,12 @@ class TPasaje : public QWidget {
 
   void EjecutarClick();
   void ProcesarTabla(const std::string& tabla);
+  // The label and the bar for a table of `registros` rows whose copy begins.
+  void PrepararTabla(const std::string& tabla, int registros);
   void DataSource1DataChange();
+
+  // Shows the window in the centre of the screen.
+  void ShowCentred();
 
   // True once the window has been asked to close.
   bool CloseRequested() const { return closeRequested_; }

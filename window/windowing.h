@@ -13,18 +13,10 @@ namespace pasaje {
 // first ".", first character kept, the rest in lower case.
 std::string ProgramTitle(std::string_view executablePath);
 
-// The error box text: the message, with "." appended when its last byte
-// sorts after ".".
-std::string ErrorBoxText(std::string_view message);
-
-// A message as the error box shows it, in UTF-8: the program's own texts are
-// UTF-8 already; in a server's text, which quotes values in the character set of
-// their column, every byte that is not part of UTF-8 is read as Windows-1252.
-std::string DisplayText(std::string_view message);
-
-// The modal error box: the stop icon, one OK button, and as caption the
-// program title unless another is given; the program's other windows are
-// disabled while it is up.
+// The modal error box: the stop icon, one OK button, the message as
+// DisplayText reads it with ErrorBoxText's period, and as caption the program
+// title unless another is given; the program's other windows are disabled
+// while it is up.
 void ShowErrorBox(std::string_view message, std::string_view caption = {});
 
 // Shows the error escaping an event handler; the handler's remaining steps

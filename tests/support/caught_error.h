@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 
@@ -7,14 +9,15 @@
 
 namespace pasaje::test {
 
-// The database error `action` raises, or one whose message is "no error" when it
-// raises none, so that a test's check of the message fails with that text.
+// The database error `action` raises. When it raises none, the test fails, and what
+// comes back is an error whose message is "no error".
 inline EDatabaseError Caught(const std::function<void()>& action) {
   try {
     action();
   } catch (const EDatabaseError& error) {
     return error;
   }
+  ADD_FAILURE() << "no error was raised";
   return EDatabaseError("no error");
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "data_link.h"
+
+namespace pasaje {
+
+class TModulo;
+
+// Hears a run, on the thread that runs it. Its rows are the source query's
+// notifications (DataChange: once when a table's rows open, once for every move to
+// the next row): it hears them once whoever drives the run binds it to the module's
+// qOrigen.
+class TRunObserver : public TDataLink {
+ public:
+  // The table's rows were counted in the run's snapshot of the source; its copy begins.
+  virtual void TableBegun(const std::string& tabla, int rows) = 0;
+  // The table was copied and committed.
+  virtual void TableDone(const std::string& tabla) = 0;
+  // The table failed and nothing of it was committed; the run stops there.
+  virtual void TableFailed(const std::string& tabla, const std::exception& error) = 0;
+
+ protected:
+  ~TRunObserver() = default;
+};
+
+// How a run ended.
+struct TRunOutcome {
+  size_t copied = 0;  // tables copied and committed: the first ones of kTablas
+  int64_t rows = 0;   // their rows
+  bool failed = false;
+  std::string error;  // why it failed
+};
+
+// One run of the eleven tables, in their order, driven by the window's button and by
+// --run alike: each table counted, copied and committed, its observer told.
+class TTransferRun {
+ public:
+  TTransferRun(TModulo& modulo, TRunObserver& observer) : modulo_(modulo), observer_(observer) {}
+
+  // Opens what the module could not open before, then copies the tables; the first one
+  // that fails stops the run, and so does `stopRequested` when it says so before a
+  // table. The run reads the source in one snapshot, which ends with it however it
+  // ends. Raises nothing: the outcome says how it ended.
+  TRunOutcome Run(const std::function<bool()>& stopRequested = {});
+  // One table: counted, copied and committed. Returns its rows; raises what stopped it.
+  int CopyTable(const std::string& tabla);
+
+ private:
+  TModulo& modulo_;
+  TRunObserver& observer_;
+};
+
+}  // namespace pasaje
