@@ -3,16 +3,27 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "UModulo.h"
 #include "db_array.h"
+#include "db_call_record.h"
 #include "db_connection.h"
 #include "db_error.h"
 #include "db_query.h"
 #include "db_statement.h"
+#include "fb_client.h"
+#include "fb_describe.h"
+#include "fb_status.h"
+#include "row_fetch.h"
+#include "statement_blocks.h"
 #include "support/caught_error.h"
 #include "support/firebird_fixture.h"
 
@@ -163,22 +174,141 @@ TEST_F(TDatabaseLayerTest, ClosingCommitsWhatIsActiveAndFreesQueries) {
   EXPECT_FALSE(query.Eof());
 }
 
-TEST_F(TDatabaseLayerTest, DestroyedWhileAttachedClosesSilentlyAndKeepsTheRows) {
+// What nobody committed goes with a transaction destroyed while active. The data module,
+// destroyed while attached, closes its connections silently, which commits what is
+// active on them.
+TEST_F(TDatabaseLayerTest, TransactionDestroyedWhileActiveRollsBackAndTheModuleClosesCommitting) {
+  CreateDatabase("Distribuidora");
   CreateDatabase("Distribuir", "create table T (ID integer not null primary key);");
+  TConnection connection("Distribuir");
+  connection.SetCredentials(Embedded());
+  connection.Open();
   {
-    TConnection connection("Distribuir");
-    connection.SetCredentials(Embedded());
-    connection.Open();
     TTransaction transaction(connection, kReadCommittedNoWait);
     TStatement statement(connection, transaction);
     transaction.StartTransaction();
     statement.SetSQL("insert into T values (1)");
     statement.ExecQuery();
   }
+  EXPECT_EQ(CountRows(connection, "T"), 0);
+  {
+    TModulo modulo(TTestDatabases::EmbeddedSettings());
+    modulo.DataModuleCreate();
+    modulo.tDestino.StartTransaction();
+    modulo.qDestino.SetSQL("insert into T values (2)");
+    modulo.qDestino.ExecQuery();
+  }
+  EXPECT_EQ(CountRows(connection, "T"), 1);
+}
+
+// The values a query handed out view its cursor's buffers: closed, however it read
+// them and whoever closed it, it leaves them null and empty.
+TEST_F(TDatabaseLayerTest, ClosingAQueryClearsTheValuesItHandedOut) {
+  CreateDatabase("Distribuidora",
+                 "create table T (ID integer, NOMBRE varchar(10)); insert into T values (1, 'uno'); commit;");
+  TConnection connection("Distribuidora");
+  connection.SetCredentials(Embedded());
+  TTransaction transaction(connection, kSnapshotNoWait);
+  TQuery query(connection, transaction);
+  query.SetSQL("select ID, NOMBRE from T");
+  const auto cleared = [&] {
+    return std::all_of(query.Fields().begin(), query.Fields().end(),
+                       [](const TField& field) { return field.value.isNull && field.value.bytes.empty(); });
+  };
+  const struct {
+    const char* how;
+    std::function<void()> open, close;
+  } cases[] = {
+      {"read in place", [&] { query.Open(); }, [&] { query.Close(); }},
+      {"read ahead", [&] { query.OpenReadingAhead({}); }, [&] { query.Close(); }},
+      {"closed by a commit", [&] { query.Open(); }, [&] { transaction.Commit(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.open();
+    ASSERT_EQ(query.Fields().at(1).value.bytes, "uno");
+    c.close();
+    EXPECT_FALSE(query.Active());
+    EXPECT_TRUE(cleared());
+  }
+}
+
+// A block that fails because its connection went is not redone row by row: no row is
+// to blame, and the error is the connection's.
+TEST_F(TDatabaseLayerTest, BlockWhoseConnectionWentIsNeitherRedoneNorBlamedOnARow) {
+  CreateDatabase("Distribuir", "create table T (ID integer not null primary key);");
   TConnection connection("Distribuir");
   connection.SetCredentials(Embedded());
   connection.Open();
-  EXPECT_EQ(CountRows(connection, "T"), 1);
+  TTransaction transaction(connection, kReadCommittedNoWait);
+  TStatement statement(connection, transaction);
+  TStatementBlocks blocks(statement, 10, 1);
+  transaction.StartTransaction();
+  for (int id = 1; id <= 3; ++id)
+    blocks.Add("insert into T values (" + std::to_string(id) + ");", {id, "ID = '" + std::to_string(id) + "'"});
+  {
+    TConnection other("Distribuir");
+    other.SetCredentials(Embedded());
+    other.Open();
+    TTransaction ending(other, kReadCommittedNoWait);
+    TStatement end(other, ending);
+    ending.StartTransaction();
+    end.SetSQL("delete from mon$attachments where mon$attachment_id <> current_connection");
+    end.ExecQuery();
+    ending.Commit();
+  }
+  const EDatabaseError error = Caught([&] { blocks.Flush(); });
+  EXPECT_FALSE(IsStatementError(error)) << error.what();
+  EXPECT_EQ(blocks.FailedRow(), nullptr);
+  EXPECT_TRUE(statement.SentText().starts_with("EXECUTE BLOCK")) << statement.SentText();
+}
+
+// A result column of a kind the program has no reading of stops the query, naming the
+// column's kind, instead of being left out of what is copied and compared.
+TEST(DescribeFields, ColumnOfAKindWithoutAReadingStopsTheQueryNamingTheKind) {
+  const struct {
+    unsigned type;
+    unsigned length;
+    const char* kind;  // null for a kind that is read
+  } cases[] = {{SQL_D_FLOAT, 8, "D_FLOAT"}, {SQL_QUAD, 8, "QUAD"}, {SQL_NULL, 0, "NULL"}, {SQL_DOUBLE, 8, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    TStatus status;
+    TOwned<Firebird::IMetadataBuilder> builder(FbClient().master->getMetadataBuilder(&status, 2));
+    status.Check();
+    builder->setType(&status, 0, SQL_LONG + 1);
+    builder->setLength(&status, 0, 4);
+    builder->setType(&status, 1, c.type + 1);
+    builder->setLength(&status, 1, c.length);
+    status.Check();
+    TOwned<Firebird::IMessageMetadata> described(builder->getMetadata(&status));
+    status.Check();
+    TRowLayout layout;
+    std::vector<std::pair<std::string, std::string>> arrays;
+    if (!c.kind) {
+      EXPECT_EQ(DescribeFields(described.get(), described.get(), status, layout, arrays).size(), 2u);
+      continue;
+    }
+    const std::string message =
+        ErrorOf([&] { DescribeFields(described.get(), described.get(), status, layout, arrays); });
+    EXPECT_TRUE(message.ends_with(std::string(" is of type ") + c.kind + ", which the program cannot read")) << message;
+  }
+}
+
+// Calls are recorded from any thread; a mark gives what came after it, and says so when
+// the record no longer keeps all of that.
+TEST(CallRecord, TwoThreadsRecordEveryCallAndAMarkGivesWhatFollowedIt) {
+  const size_t mark = RecordedCallCount();
+  std::thread other([] {
+    for (int i = 0; i < 300; ++i) RecordCall("other");
+  });
+  for (int i = 0; i < 300; ++i) RecordCall("this");
+  other.join();
+  const std::vector<std::string> calls = RecordedCallsSince(mark);
+  EXPECT_EQ(calls.size(), 600u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "other"), 300);
+  for (int i = 0; i < 1000; ++i) RecordCall("more");
+  EXPECT_THROW(RecordedCallsSince(mark), std::out_of_range);
 }
 
 TEST_F(TDatabaseLayerTest, CommitClosesTheOpenCursorsOfItsQueries) {

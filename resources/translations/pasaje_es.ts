@@ -324,6 +324,18 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>The program&apos;s path</source>
         <translation>La ruta del programa</translation>
     </message>
+    <message>
+        <source>number %1</source>
+        <translation>número %1</translation>
+    </message>
+    <message>
+        <source>Column %1 is of type %2, which the program cannot read</source>
+        <translation>La columna %1 es de tipo %2, que el programa no puede leer</translation>
+    </message>
+    <message>
+        <source>Column %1 of %2 is of type %3, which the program cannot read</source>
+        <translation>La columna %1 de %2 es de tipo %3, que el programa no puede leer</translation>
+    </message>
 </context>
 <context>
     <name>Run</name>
