@@ -9,8 +9,11 @@ TRunOutcome TTransferRun::Run(const std::function<bool()>& stopRequested) {
   TRunOutcome outcome;
   struct TEndReading {
     TModulo& modulo;
-    ~TEndReading() { modulo.TerminarLectura(); }
-  } endReading{modulo_};
+    bool keep;
+    ~TEndReading() {
+      if (!keep) modulo.TerminarLectura();
+    }
+  } endReading{modulo_, keepSnapshot_};
   try {
     // A database that could not be opened at start-up is tried again here, so that its
     // failure is reported as that, not as a failure of the first table.

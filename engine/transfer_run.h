@@ -46,14 +46,18 @@ class TTransferRun {
   // Opens what the module could not open before, then copies the tables; the first one
   // that fails stops the run, and so does `stopRequested` when it says so before a
   // table. The run reads the source in one snapshot, which ends with it however it
-  // ends. Raises nothing: the outcome says how it ended.
+  // ends, unless KeepSnapshot was called. Raises nothing: the outcome says how it ended.
   TRunOutcome Run(const std::function<bool()>& stopRequested = {});
+  // The run's snapshot of the source outlives it, for a comparison of what it read; the
+  // caller ends it (TModulo::TerminarLectura).
+  void KeepSnapshot() { keepSnapshot_ = true; }
   // One table: counted, copied and committed. Returns its rows; raises what stopped it.
   int CopyTable(const std::string& tabla);
 
  private:
   TModulo& modulo_;
   TRunObserver& observer_;
+  bool keepSnapshot_ = false;
 };
 
 }  // namespace pasaje
