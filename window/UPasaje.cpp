@@ -202,19 +202,21 @@ void TPasaje::EjecutarClick() {
   Ejecutar->repaint();
   const auto started = std::chrono::steady_clock::now();
   const TRunOutcome outcome = TTransferRun(*modulo_, DataSource1).Run();
-  // After a failed run the button stays disabled: the tables the run did not copy are
-  // copied by a new start of the program. The error goes on to the box, which also
-  // says which tables those are.
-  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.copied));
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  Tabla->setText((outcome.rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
-                                    : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
-                     .arg(outcome.rows)
-                     .arg(TextLocale().toString(seconds, 'f', 1)));
-  if (Progreso->maximum() == 0) Progreso->setMaximum(1);
-  Progreso->setValue(Progreso->maximum());
-  Ejecutar->setEnabled(true);
+  if (!outcome.failed) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    Tabla->setText((outcome.rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
+                                      : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
+                       .arg(outcome.rows)
+                       .arg(TextLocale().toString(seconds, 'f', 1)));
+    if (Progreso->maximum() == 0) Progreso->setMaximum(1);
+    Progreso->setValue(Progreso->maximum());
+  }
+  // The button comes back only after a run that did not fail: the tables a failed run
+  // did not copy are copied by a new start of the program.
+  Ejecutar->setEnabled(!outcome.failed);
   Ejecutar->repaint();
+  // The error goes on to the box, which also says which tables those are.
+  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.copied));
 }
 
 void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, DataSource1).CopyTable(tabla); }
