@@ -14,6 +14,7 @@
 #include "db_error.h"
 #include "held_row.h"
 #include "shown_value.h"
+#include "table_comparison.h"
 #include "source_select.h"
 #include "statement_blocks.h"
 #include "texts.h"
@@ -163,6 +164,7 @@ TModulo::TModulo(const TSettings& settings) {
   Destino.SetCredentials(settings.destino);
   lockTimeout_ = settings.destino.lockTimeout.value_or(0);
   tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
+  changedOnly_ = settings.changedOnly;
 }
 
 TModulo::~TModulo() {
@@ -419,10 +421,12 @@ void TModulo::PasarTabla(const std::string& tabla) {
   std::vector<std::string> blobs;
   if (blobsWithRows_.value_or(BlobsWithRowsFor(Origen.RoundTrip())))
     blobs.assign(catalogo.blobs.begin(), catalogo.blobs.begin() + std::min(catalogo.blobs.size(), kMaxBlobContents));
-  qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
-  qOrigen.SetBlobContents(blobs);
+  writtenRows_ = equalRows_ = 0;
   try {
-    CopiarFilas(tabla, catalogo, blobs.size());
+    const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo) : nullptr;
+    qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
+    qOrigen.SetBlobContents(blobs);
+    CopiarFilas(tabla, catalogo, blobs.size(), toWrite);
   } catch (...) {
     // A table is copied whole or not at all: what was written of it goes.
     qOrigen.StopReading();
@@ -431,7 +435,24 @@ void TModulo::PasarTabla(const std::string& tabla) {
   }
 }
 
-void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents) {
+TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCatalogo& catalogo) {
+  // Keys in a set the program does not read itself are compared as the server reads
+  // them, in other bytes than the copy finds them in: such a table is written whole.
+  for (const std::string& name : catalogo.destinoKey) {
+    const TColumnType* column = FindColumn(catalogo.columns, name);
+    if (!column || (column->Text() && column->charset > kOctets && !DecodesItself(column->charset))) return nullptr;
+  }
+  auto keys = std::make_shared<std::unordered_set<std::string>>();
+  TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
+  comparer.OnRowToWrite([&](const std::vector<FieldData>& key) { keys->insert(RowKeyForm(key)); });
+  // A table it cannot match row by row is written whole, as without the option; the
+  // copy then says why it cannot be copied, if it cannot.
+  if (!comparer.Compare(tabla, 0).error.empty()) return nullptr;
+  return keys;
+}
+
+void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents,
+                          TRowsToWrite toWrite) {
   struct TStopReading {
     TQuery& query;
     ~TStopReading() { query.StopReading(); }
@@ -439,14 +460,14 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   TCopia copia;
   try {
     PlanCopy(tabla, catalogo, blobContents, copia);
-    WriteRows(tabla, catalogo, copia);
+    WriteRows(tabla, catalogo, std::move(toWrite), copia);
   } catch (const EDatabaseError& error) {
     // Only a failure at a row names one: not a table the source lacks, nor one the
     // copy refuses as a whole before its first row.
     if (!qOrigen.Active()) throw;
     throw NamedFailure(error, tabla, catalogo, copia);
   }
-  CheckEveryRowKept(tabla, catalogo, copia.fila - 1, copia.plan.literals);
+  CheckEveryRowKept(tabla, catalogo, writtenRows_, copia.plan.literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
 }
@@ -494,12 +515,26 @@ void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size
   copia.head = "update or insert into " + tabla + columnList + " values (";
 }
 
-void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TCopia& copia) {
+void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRowsToWrite toWrite, TCopia& copia) {
   const int dialect = qOrigen.Dialect();
   const std::string keysJoined = KeysJoined();
+  // Where the rows to write were chosen, the source fields of the destination's key find them.
+  std::vector<size_t> keyAt;
+  for (const std::string& name : catalogo.destinoKey)
+    if (const TField* field = toWrite ? ExactField(qOrigen, name) : nullptr)
+      keyAt.push_back(static_cast<size_t>(field - qOrigen.Fields().data()));
+  if (keyAt.size() != catalogo.destinoKey.size()) toWrite = nullptr;
+
   // The reading thread makes each row's values list, all but its opening " (", from
-  // values only: its own copy of the plan, made here.
-  const auto rowText = [plan = copia.plan, dialect](const std::vector<TField>& fields, std::string& text) {
+  // values only, computed here: its own copy of the plan; none for a row that is equal
+  // already.
+  const auto rowText = [plan = copia.plan, dialect, toWrite, keyAt](const std::vector<TField>& fields,
+                                                                    std::string& text) {
+    if (toWrite) {
+      std::vector<FieldData> key;
+      for (const size_t at : keyAt) key.push_back(fields[at].value);
+      if (!toWrite->count(RowKeyForm(key))) return;
+    }
     AppendValues(text, fields, plan, dialect);
   };
   qOrigen.OpenReadingAhead(rowText);
@@ -507,6 +542,15 @@ void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TCo
 
   while (!qOrigen.Eof()) {
     const std::string& values = qOrigen.RowText();
+    if (values.empty()) {
+      ++equalRows_;
+      copia.reading = true;
+      ++copia.fila;
+      qOrigen.Next();
+      copia.reading = false;
+      continue;
+    }
+    ++writtenRows_;
     tDestino.EnsureActive();
     statement_.assign(copia.head);
     statement_ += values;

@@ -99,16 +99,19 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
     plan.columns.push_back(std::move(column));
   }
 
-  plan.ordered = true;
+  plan.ordered = plan.sameOrder = true;
   for (const std::string& name : plan.key) {
     const auto at = std::find_if(plan.columns.begin(), plan.columns.end(),
                                  [&](const TComparedColumn& column) { return column.name == name; });
     if (at == plan.columns.end())
       return {std::nullopt, Arg(Tr("Verify", "the source table has no copied column %1 of the key"), {name})};
     plan.keyColumns.push_back(static_cast<std::size_t>(at - plan.columns.begin()));
+    const TColumnType& sourceType = *FindColumn(sourceTypes, name);
+    const TColumnType& destinationType = *FindColumn(destinationTypes, name);
+    plan.sameOrder = plan.sameOrder && sourceType.charset == destinationType.charset &&
+                     sourceType.collationName == destinationType.collationName;
     plan.ordered = plan.ordered && !at->castSource && !at->castDestination &&
-                   OrderedKey(*Find(source, name), *FindColumn(sourceTypes, name), *Find(destination, name),
-                              *FindColumn(destinationTypes, name));
+                   OrderedKey(*Find(source, name), sourceType, *Find(destination, name), destinationType);
   }
   return {std::move(plan), {}};
 }

@@ -34,6 +34,8 @@ struct TComparisonPlan {
   // dates and times; text in one set with its order of bytes on both sides. Other
   // keys are matched by asking the destination for the rows of the source's keys.
   bool ordered = false;
+  // Whether the two servers order the key alike: the same set and collation on both sides.
+  bool sameOrder = false;
 };
 
 // The plan of a table's comparison, or why it cannot be compared (a missing table, no

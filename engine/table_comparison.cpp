@@ -1,6 +1,7 @@
 #include "table_comparison.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -22,11 +23,12 @@
 namespace pasaje {
 namespace {
 
-// Source rows whose destination rows one query asks for, by a key of one column or of several.
-constexpr size_t kLookupRows = 400;
-constexpr size_t kLookupRowsComposite = 100;
+// Source rows, consecutive in the source's key order, whose destination rows one query
+// asks for: more where each query costs a round trip.
+constexpr size_t kRangeRows = 500;
+constexpr size_t kRangeRowsOverNetwork = 2000;
 // Nor more bytes of their rows, held until their destination rows come.
-constexpr size_t kLookupBytes = 8 << 20;
+constexpr size_t kRangeBytes = 8 << 20;
 // Source keys one query finds the destination rows of, when bytes alone do not match them.
 constexpr size_t kProbeKeys = 32;
 
@@ -136,8 +138,9 @@ class TSide {
 // The differences of one table, counted and kept up to the cap.
 class TNotes {
  public:
-  TNotes(const TComparisonPlan& plan, TTableComparison& result, size_t maxDifferences)
-      : plan_(plan), result_(result), max_(maxDifferences), joined_(Tr("Copy", "%1 and %2")) {}
+  TNotes(const TComparisonPlan& plan, TTableComparison& result, size_t maxDifferences,
+         const TTableComparer::TRowToWrite& rowToWrite)
+      : plan_(plan), result_(result), max_(maxDifferences), joined_(Tr("Copy", "%1 and %2")), rowToWrite_(rowToWrite) {}
 
   // The source row's key as every message names it.
   template <typename TValueOf>
@@ -151,9 +154,12 @@ class TNotes {
     return text;
   }
 
-  void Missing(std::string key) {
+  template <typename TValueOf>
+  void Missing(TValueOf valueOf, int dialect) {
     ++result_.missing;
-    Note({std::move(key), {}, {}, {}});
+    if (max_ > 0) Note({KeyText(valueOf, dialect), {}, {}, {}});
+    else ++result_.differenceCount;
+    ToWrite(valueOf);
   }
 
   // Compares a matched pair of rows column by column; `key` makes the row's name when
@@ -166,14 +172,29 @@ class TNotes {
       const TComparedColumn& column = plan_.columns[c];
       const FieldData s = sourceOf(c), d = destinationOf(c);
       if (SameAsCarried(s, sourceDialect, d, destinationDialect, column.carriage)) continue;
+      if (max_ == 0) {
+        // Only counted: no text is made.
+        ++result_.differenceCount;
+        same = false;
+        continue;
+      }
       if (same) name = key();
       same = false;
       Note(Shown(name, column, s, sourceDialect, d, destinationDialect));
     }
     ++(same ? result_.equal : result_.changed);
+    if (!same) ToWrite(sourceOf);
   }
 
  private:
+  template <typename TValueOf>
+  void ToWrite(TValueOf valueOf) {
+    if (!rowToWrite_) return;
+    std::vector<FieldData> key;
+    for (const size_t c : plan_.keyColumns) key.push_back(valueOf(c));
+    rowToWrite_(key);
+  }
+
   void Note(TDifference difference) {
     if (result_.differences.size() < max_) result_.differences.push_back(std::move(difference));
     ++result_.differenceCount;
@@ -199,6 +220,7 @@ class TNotes {
   TTableComparison& result_;
   size_t max_;
   std::string joined_;
+  const TTableComparer::TRowToWrite& rowToWrite_;
 };
 
 // Both sides in key order, walked together.
@@ -248,7 +270,7 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
       continue;
     }
     if (order < 0) {
-      notes.Missing(notes.KeyText(sourceOf, source.Dialect()));
+      notes.Missing(sourceOf, source.Dialect());
       advance(source, lastSource);
       continue;
     }
@@ -259,9 +281,13 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
   }
 }
 
-// The source rows, in the source's order, each looked up in the destination by its key
-// carried into the destination's columns, which the destination matches in its own sets
-// and collations.
+// The source rows in the source's key order, taken in ranges of consecutive keys: the
+// destination gives the rows between the range's first and last key, carried into its
+// columns and compared in its own sets and collations, and a source row is matched with
+// the one whose key holds the same carried bytes. A source row left without one has its
+// key looked up alone, so the destination's own equality decides where bytes do not
+// (a caseless collation, keys the two sides order otherwise): the ranges only save
+// queries, they decide nothing.
 class TLookup {
  public:
   TLookup(const TComparisonPlan& plan, TConnection& destino, TTransaction& tDestino, TNotes& notes,
@@ -275,27 +301,36 @@ class TLookup {
 
   void Run(TConnection& origen, TTransaction& tOrigen) {
     std::vector<std::string> sourceBlobs;
+    std::string order = " order by ";
+    for (size_t k = 0; k < plan_.key.size(); ++k) {
+      if (k) order += ", ";
+      AppendColumnName(order, plan_.key[k], origen.Dialect());
+    }
     TSide source(origen, tOrigen,
-                 ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs),
+                 ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs) +
+                     order,
                  sourceBlobs);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
-    const size_t most = plan_.key.size() == 1 ? kLookupRows : kLookupRowsComposite;
+    {
+      TQuery count(destino_, tDestino_);
+      count.SetSQL("select count(*) from " + plan_.tabla);
+      count.Open();
+      destinationRows_ = SelectedNumber(count.Fields().at(0));
+      count.Close();
+    }
+    const size_t most = BlobsWithRowsFor(destino_.RoundTrip()) ? kRangeRowsOverNetwork : kRangeRows;
     size_t bytes = 0;
     for (; !source.Eof(); source.Next()) {
       rows_.emplace_back(source.Fields(), plan_.columns.size());
       bytes += rows_.back().Size();
-      if (rows_.size() >= most || bytes >= kLookupBytes) {
+      if (rows_.size() >= most || bytes >= kRangeBytes) {
         LookUp();
         bytes = 0;
       }
     }
     LookUp();
-    TQuery count(destino_, tDestino_);
-    count.SetSQL("select count(*) from " + plan_.tabla);
-    count.Open();
-    result_.destinationOnly = SelectedNumber(count.Fields().at(0)) - static_cast<int64_t>(matched_.size());
-    count.Close();
+    result_.destinationOnly = destinationRows_ - static_cast<int64_t>(matched_.size());
   }
 
  private:
@@ -356,11 +391,31 @@ class TLookup {
     return condition;
   }
 
+  // Keys from `k` on at or after (`comparison` ">") or at or before ("<") the key of
+  // `literals`, in the destination's order: K1 > a or (K1 = a and (K2 > b or (K2 = b and K3 >= c))).
+  std::string Bound(const std::vector<std::string>& literals, const char* comparison, size_t k = 0) const {
+    const std::string& name = keyNames_[k];
+    if (k + 1 == literals.size()) return name + " " + comparison + "= " + literals[k];
+    return name + " " + comparison + " " + literals[k] + " or (" + name + " = " + literals[k] + " and (" +
+           Bound(literals, comparison, k + 1) + "))";
+  }
+
+  // The destination rows from the first key to the last one given, in key order.
+  std::string RangeQuery(const std::vector<std::string>& first, const std::vector<std::string>& last,
+                         size_t rows) const {
+    // The range of the first key column lets the server walk its index from the first key.
+    std::string where = keyNames_[0] + " >= " + first[0] + " and " + keyNames_[0] + " <= " + last[0];
+    if (first.size() > 1) where += " and (" + Bound(first, ">") + ") and (" + Bound(last, "<") + ")";
+    std::string order;
+    for (const std::string& name : keyNames_) order += (order.empty() ? " order by " : ", ") + name;
+    return "select first " + std::to_string(rows) + select_.substr(6) + " where " + where + order;
+  }
+
   // Compares the rows held with their destination rows.
   void LookUp() {
     if (rows_.empty()) return;
     std::vector<std::optional<std::vector<std::string>>> literals(rows_.size());
-    std::string where;
+    std::optional<size_t> first, last;
     for (size_t r = 0; r < rows_.size(); ++r) {
       std::vector<std::string> row;
       for (size_t k = 0; k < plan_.key.size(); ++k) {
@@ -369,21 +424,20 @@ class TLookup {
         row.push_back(std::move(*literal));
       }
       if (row.size() < plan_.key.size()) continue;
-      if (plan_.key.size() == 1)
-        where += (where.empty() ? keyNames_[0] + " in (" : ", ") + row[0];
-      else
-        where += (where.empty() ? "(" : " or (") + Condition(row) + ")";
       literals[r] = std::move(row);
+      if (!first) first = r;
+      last = r;
     }
-    if (plan_.key.size() == 1 && !where.empty()) where += ")";
 
-    // The destination rows of these keys, by the form of their keys.
+    // The destination rows of the range, by the form of their keys and by their db_key.
     std::vector<TOwnedRow> found;
     std::unordered_map<std::string, size_t> byForm, byDbKey;
     TQuery query(destino_, tDestino_);
     const std::vector<TField>* fields = nullptr;
-    if (!where.empty()) {
-      query.SetSQL(select_ + " where " + where);
+    if (first) {
+      // Room for as many destination rows again as there are source rows: a range that
+      // holds more leaves the rest to be looked up alone.
+      query.SetSQL(RangeQuery(*literals[*first], *literals[*last], 2 * rows_.size() + 16));
       query.SetBlobContents(blobs_);
       for (query.Open(); !query.Eof(); query.Next()) {
         found.emplace_back(query.Fields(), plan_.columns.size() + 1);
@@ -406,17 +460,18 @@ class TLookup {
         unmatched.push_back(r);
       }
     }
-    // Keys the destination matches in other bytes (a collation that ignores case or
-    // accents, other sets) are matched by the destination itself, row by row.
-    if (!unmatched.empty() && std::find(taken.begin(), taken.end(), false) != taken.end())
-      Probe(unmatched, literals, byDbKey, match);
+    // Where both servers order the key alike, a row the range does not hold is not
+    // there, unless the range was cut short or holds a row no source key took in its bytes.
+    const bool wholeRange = found.size() < 2 * rows_.size() + 16;
+    const bool probe = !plan_.sameOrder || !wholeRange || std::find(taken.begin(), taken.end(), false) != taken.end();
+    if (!unmatched.empty() && probe && destinationRows_ > 0) Probe(unmatched, literals, found, byDbKey, match, fields);
 
     for (size_t r = 0; r < rows_.size(); ++r) {
       const TOwnedRow& row = rows_[r];
       const auto sourceOf = [&](size_t c) { return SourceValue(row, c); };
       const auto keyText = [&] { return notes_.KeyText(sourceOf, sourceDialect_); };
       if (!match[r]) {
-        notes_.Missing(keyText());
+        notes_.Missing(sourceOf, sourceDialect_);
         continue;
       }
       const TOwnedRow& there = found[*match[r]];
@@ -433,23 +488,32 @@ class TLookup {
     return values;
   }
 
+  // Finds the destination row of each unmatched source row by its key alone, as the
+  // destination's own equality finds it; one it has not given yet joins `found`.
   void Probe(const std::vector<size_t>& unmatched, const std::vector<std::optional<std::vector<std::string>>>& literals,
-             const std::unordered_map<std::string, size_t>& byDbKey, std::vector<std::optional<size_t>>& match) {
+             std::vector<TOwnedRow>& found, std::unordered_map<std::string, size_t>& byDbKey,
+             std::vector<std::optional<size_t>>& match, const std::vector<TField>*& fields) {
     for (size_t first = 0; first < unmatched.size(); first += kProbeKeys) {
       std::string probe;
       const size_t last = std::min(unmatched.size(), first + kProbeKeys);
       for (size_t u = first; u < last; ++u) {
         probe += probe.empty() ? "select " : " union all select ";
-        probe += std::to_string(unmatched[u]) + ", rdb$db_key from " + plan_.tabla + " where " +
+        probe += std::to_string(unmatched[u]) + " as I_, " + select_.substr(7) + " where " +
                  Condition(*literals[unmatched[u]]);
       }
       TQuery query(destino_, tDestino_);
       query.SetSQL(probe);
+      query.SetBlobContents(blobs_);
       for (query.Open(); !query.Eof(); query.Next()) {
-        const auto at = byDbKey.find(std::string(query.Fields().at(1).value.bytes));
-        if (at != byDbKey.end()) match.at(static_cast<size_t>(SelectedNumber(query.Fields().at(0)))) = at->second;
+        const std::vector<TField>& row = query.Fields();
+        const auto r = static_cast<size_t>(SelectedNumber(row.at(0)));
+        const std::vector<TField> values(row.begin() + 1, row.end());
+        TOwnedRow owned(values, plan_.columns.size() + 1);
+        const auto [at, added] = byDbKey.emplace(owned.bytes.back(), found.size());
+        if (added) found.push_back(std::move(owned));
+        match.at(r) = at->second;
+        if (!fields) fields = &probeFields_.emplace_back(values);
       }
-      query.Close();
     }
   }
 
@@ -464,16 +528,20 @@ class TLookup {
   const std::vector<TField>* sourceFields_ = nullptr;
   int sourceDialect_ = 3;
   std::vector<TOwnedRow> rows_;
+  int64_t destinationRows_ = 0;
+  std::deque<std::vector<TField>> probeFields_;
   // The destination rows some source row matched, by their db_key.
   std::unordered_set<std::string> matched_;
 };
 
 }  // namespace
 
-TTableComparer::TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot)
+TTableComparer::TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot,
+                               TTransaction* destinationTransaction)
     : origen_(origen),
       destino_(destino),
       sourceSnapshot_(sourceSnapshot),
+      destinationTransaction_(destinationTransaction),
       tOrigen_(origen, kReadOnlySnapshotNoWait),
       tDestino_(destino, kReadOnlySnapshotNoWait) {}
 
@@ -487,7 +555,7 @@ void TTableComparer::End() noexcept {
 TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDifferences) {
   TTableComparison result;
   result.tabla = tabla;
-  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, tDestino_);
+  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, Destination());
   if (!planned.plan) {
     result.error = std::move(planned.refusal);
     return result;
@@ -495,17 +563,30 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   const TComparisonPlan& plan = *planned.plan;
   if (plan.ordered) {
     try {
-      TNotes notes(plan, result, maxDifferences);
-      CompareInOrder(plan, origen_, Source(), destino_, tDestino_, notes, result);
+      TNotes notes(plan, result, maxDifferences, rowToWrite_);
+      CompareInOrder(plan, origen_, Source(), destino_, Destination(), notes, result);
       return result;
     } catch (const TOrderLost&) {
       result = TTableComparison{};
       result.tabla = tabla;
     }
   }
-  TNotes notes(plan, result, maxDifferences);
-  TLookup(plan, destino_, tDestino_, notes, result).Run(origen_, Source());
+  TNotes notes(plan, result, maxDifferences, rowToWrite_);
+  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source());
   return result;
+}
+
+std::string RowKeyForm(const std::vector<FieldData>& key) {
+  std::string form;
+  for (const FieldData& value : key) {
+    if (value.isNull) {
+      form += "-;";
+      continue;
+    }
+    form += std::to_string(value.bytes.size()) + ":";
+    form += value.bytes;
+  }
+  return form;
 }
 
 }  // namespace pasaje

@@ -27,6 +27,8 @@ TRunOutcome TTransferRun::Run(const std::function<bool()>& stopRequested) {
     if (stopRequested && stopRequested()) break;
     try {
       outcome.rows += CopyTable(tabla);
+      outcome.written += modulo_.WrittenRows();
+      outcome.equal += modulo_.EqualRows();
     } catch (const std::exception& error) {
       outcome.failed = true;
       outcome.error = error.what();

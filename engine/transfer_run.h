@@ -33,6 +33,10 @@ class TRunObserver : public TDataLink {
 struct TRunOutcome {
   size_t copied = 0;  // tables copied and committed: the first ones of kTablas
   int64_t rows = 0;   // their rows
+  // Of those rows, the ones written and the ones a copy of changed rows only found
+  // equal already.
+  int64_t written = 0;
+  int64_t equal = 0;
   bool failed = false;
   std::string error;  // why it failed
 };

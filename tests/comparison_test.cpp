@@ -144,6 +144,40 @@ TEST_F(TComparisonTest, RowsMatchAsTheDestinationsKeyMatchesThem) {
   }
 }
 
+// A key of two columns in a caseless collation, over many ranges of keys, with many rows
+// only in the destination between the source's keys, one row missing and one key in
+// other case.
+TEST_F(TComparisonTest, CompositeKeysInACollationMatchAcrossManyRanges) {
+  const std::string table =
+      "create table T (A integer not null, K varchar(20) character set UTF8 not null collate UNICODE_CI,"
+      " N integer, constraint PK_T primary key (A, K));\n";
+  const auto fill = [](int rows, const std::string& suffix, const std::string& n) {
+    return "set term ^;\nexecute block as declare i integer = 0; begin while (i < " + std::to_string(rows) +
+           ") do begin insert into T values (mod(:i, 3), 'k' || :i || '" + suffix + "', " + n +
+           "); i = i + 1; end end^\nset term ;^\ncommit;\n";
+  };
+  CreateDatabase("Distribuidora", table + fill(1200, "", ":i"), 3, "UTF8");
+  CreateDatabase("Distribuir", table, 3, "UTF8");
+  ASSERT_EQ(CopyError("T"), "");
+  RunSql("Distribuir", fill(3000, "x", "-1") + "delete from T where N = 5; update T set K = upper(K) where N = 7; commit;");
+  const TTableComparison result = Compare("T");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.equal, 1198);
+  EXPECT_EQ(result.missing, 1);
+  EXPECT_EQ(result.changed, 1);
+  EXPECT_EQ(result.destinationOnly, 3000);
+  ASSERT_EQ(result.differences.size(), 2u);
+  for (const TDifference& difference : result.differences) {
+    if (difference.column.empty()) {
+      EXPECT_EQ(difference.key, "A = '2' and K = 'k5'");
+    } else {
+      EXPECT_EQ(difference.key, "A = '1' and K = 'k7'");
+      EXPECT_EQ(difference.column, "K");
+      EXPECT_EQ(difference.destination, "'K7'");
+    }
+  }
+}
+
 TEST_F(TComparisonTest, DestinationValuesAreComparedWithWhatTheCopyCarries) {
   const auto table = [](const std::string& column) {
     return "create table T (ID integer not null primary key, V " + column + ");\n";
