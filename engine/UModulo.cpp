@@ -86,9 +86,6 @@ constexpr unsigned kUtf8 = 4;
 // How many source keys one probe of the destination looks up.
 constexpr size_t kMergeProbes = 32;
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-
-std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 // Whether a source value is an exact number: an integer or a decimal, or the text a
 // Firebird 4 source gives of an INT128 or DECFLOAT. A dialect-1 decimal of five or
@@ -188,17 +185,9 @@ int TModulo::ContarRegistros(const std::string& tabla) {
   qTotal.Open();
   const TField* registros = qTotal.FindField("Registros");
   if (!registros) throw EDatabaseError(Tr("Database", "Field 'Registros' not found"));
-  const FieldData& value = registros->value;
-  int64_t count = 0;
-  if (value.kind == FieldKind::BigInt) {
-    std::memcpy(&count, value.bytes.data(), sizeof count);
-    if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
-      throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
-  } else {
-    int32_t small = 0;
-    std::memcpy(&small, value.bytes.data(), sizeof small);
-    count = small;
-  }
+  const int64_t count = IntegerValue(registros->value);
+  if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
+    throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
   qTotal.Close();
   return static_cast<int>(count);
 }
@@ -237,7 +226,7 @@ void TModulo::ReadCharsets() {
   for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
     const std::vector<TField>& row = qCatalogo_.Fields();
     charsets_[static_cast<unsigned>(SelectedNumber(row.at(0)))] =
-        TCharset{std::string(TrimRight(row.at(1).value.bytes)), static_cast<int>(SelectedNumber(row.at(2)))};
+        TCharset{std::string(WithoutPadding(row.at(1).value.bytes, kCharsetUnicodeFss)), static_cast<int>(SelectedNumber(row.at(2)))};
   }
   qCatalogo_.Close();
 }

@@ -32,26 +32,6 @@ constexpr size_t kRangeBytes = 8 << 20;
 // Source keys one query finds the destination rows of, when bytes alone do not match them.
 constexpr size_t kProbeKeys = 32;
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-bool IsInteger(FieldKind kind) {
-  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
-}
-
-template <typename T>
-T Native(std::string_view bytes) {
-  T native{};
-  if (bytes.size() >= sizeof native) std::memcpy(&native, bytes.data(), sizeof native);
-  return native;
-}
-
-int64_t AsInteger(const FieldData& value) {
-  switch (value.kind) {
-    case FieldKind::SmallInt: return Native<int16_t>(value.bytes);
-    case FieldKind::Integer: return Native<int32_t>(value.bytes);
-    default: return Native<int64_t>(value.bytes);
-  }
-}
-
 template <typename T>
 int Order(const T& a, const T& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -72,18 +52,23 @@ int PaddedOrder(std::string_view a, std::string_view b, char pad) {
 // as if padded with its set's padding.
 int CompareKey(const FieldData& a, const FieldData& b, unsigned set) {
   if (a.isNull || b.isNull) return Order(!a.isNull, !b.isNull);
-  if (IsInteger(a.kind)) return Order(AsInteger(a), AsInteger(b));
+  if (IsInteger(a.kind)) return Order(IntegerValue(a), IntegerValue(b));
   switch (a.kind) {
     case FieldKind::Char:
     case FieldKind::VarChar: return PaddedOrder(a.bytes, b.bytes, PadOf(set));
-    case FieldKind::Date: return Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
-    case FieldKind::Time: return Order(Native<uint32_t>(a.bytes), Native<uint32_t>(b.bytes));
+    case FieldKind::Date: return Order(NativeValue<int32_t>(a), NativeValue<int32_t>(b));
+    case FieldKind::Time: return Order(NativeValue<uint32_t>(a), NativeValue<uint32_t>(b));
     case FieldKind::Timestamp: {
-      const int days = Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
-      return days ? days : Order(Native<uint32_t>(a.bytes.substr(4)), Native<uint32_t>(b.bytes.substr(4)));
+      struct TStamp {
+        int32_t date;
+        uint32_t time;
+      };
+      const TStamp x = NativeValue<TStamp>(a), y = NativeValue<TStamp>(b);
+      const int days = Order(x.date, y.date);
+      return days ? days : Order(x.time, y.time);
     }
-    case FieldKind::Double: return Order(Native<double>(a.bytes), Native<double>(b.bytes));
-    case FieldKind::Float: return Order(Native<float>(a.bytes), Native<float>(b.bytes));
+    case FieldKind::Double: return Order(NativeValue<double>(a), NativeValue<double>(b));
+    case FieldKind::Float: return Order(NativeValue<float>(a), NativeValue<float>(b));
     default: return Order(a.bytes, b.bytes);
   }
 }
