@@ -86,9 +86,6 @@ constexpr unsigned kUtf8 = 4;
 // How many source keys one probe of the destination looks up.
 constexpr size_t kMergeProbes = 32;
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-
-std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 // Whether a source value is an exact number: an integer or a decimal, or the text a
 // Firebird 4 source gives of an INT128 or DECFLOAT. A dialect-1 decimal of five or
@@ -199,17 +196,9 @@ int TModulo::ContarRegistros(const std::string& tabla) {
   qTotal.Open();
   const TField* registros = qTotal.FindField("Registros");
   if (!registros) throw EDatabaseError(Tr("Database", "Field 'Registros' not found"));
-  const FieldData& value = registros->value;
-  int64_t count = 0;
-  if (value.kind == FieldKind::BigInt) {
-    std::memcpy(&count, value.bytes.data(), sizeof count);
-    if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
-      throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
-  } else {
-    int32_t small = 0;
-    std::memcpy(&small, value.bytes.data(), sizeof small);
-    count = small;
-  }
+  const int64_t count = IntegerValue(registros->value);
+  if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
+    throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
   qTotal.Close();
   return static_cast<int>(count);
 }
@@ -248,7 +237,7 @@ void TModulo::ReadCharsets() {
   for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
     const std::vector<TField>& row = qCatalogo_.Fields();
     charsets_[static_cast<unsigned>(SelectedNumber(row.at(0)))] =
-        TCharset{std::string(TrimRight(row.at(1).value.bytes)), static_cast<int>(SelectedNumber(row.at(2)))};
+        TCharset{std::string(WithoutPadding(row.at(1).value.bytes, kCharsetUnicodeFss)), static_cast<int>(SelectedNumber(row.at(2)))};
   }
   qCatalogo_.Close();
 }
@@ -424,8 +413,21 @@ void TModulo::PasarTabla(const std::string& tabla) {
   writtenRows_ = equalRows_ = 0;
   try {
     const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo) : nullptr;
+    if (toWrite && toWrite->empty()) {
+      // Equal already: nothing to read again nor to write.
+      if (tDestino.Active()) tDestino.Commit();
+      return;
+    }
     qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
     qOrigen.SetBlobContents(blobs);
+    // The comparison told the progress of every source row: the rows are not counted twice.
+    TDataLink* const link = qOrigen.DataLink();
+    if (toWrite) qOrigen.SetDataLink(nullptr);
+    struct TRestoreLink {
+      TQuery& query;
+      TDataLink* link;
+      ~TRestoreLink() { query.SetDataLink(link); }
+    } restore{qOrigen, link};
     CopiarFilas(tabla, catalogo, blobs.size(), toWrite);
   } catch (...) {
     // A table is copied whole or not at all: what was written of it goes.
@@ -444,10 +446,13 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   }
   auto keys = std::make_shared<std::unordered_set<std::string>>();
   TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
+  comparer.SetDataLink(qOrigen.DataLink());
   comparer.OnRowToWrite([&](const std::vector<FieldData>& key) { keys->insert(RowKeyForm(key)); });
   // A table it cannot match row by row is written whole, as without the option; the
   // copy then says why it cannot be copied, if it cannot.
-  if (!comparer.Compare(tabla, 0).error.empty()) return nullptr;
+  const TTableComparison comparison = comparer.Compare(tabla, 0);
+  if (!comparison.error.empty()) return nullptr;
+  equalRows_ = comparison.equal;
   return keys;
 }
 
@@ -543,7 +548,6 @@ void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRo
   while (!qOrigen.Eof()) {
     const std::string& values = qOrigen.RowText();
     if (values.empty()) {
-      ++equalRows_;
       copia.reading = true;
       ++copia.fila;
       qOrigen.Next();

@@ -32,26 +32,6 @@ constexpr size_t kRangeBytes = 8 << 20;
 // Source keys one query finds the destination rows of, when bytes alone do not match them.
 constexpr size_t kProbeKeys = 32;
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-bool IsInteger(FieldKind kind) {
-  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
-}
-
-template <typename T>
-T Native(std::string_view bytes) {
-  T native{};
-  if (bytes.size() >= sizeof native) std::memcpy(&native, bytes.data(), sizeof native);
-  return native;
-}
-
-int64_t AsInteger(const FieldData& value) {
-  switch (value.kind) {
-    case FieldKind::SmallInt: return Native<int16_t>(value.bytes);
-    case FieldKind::Integer: return Native<int32_t>(value.bytes);
-    default: return Native<int64_t>(value.bytes);
-  }
-}
-
 template <typename T>
 int Order(const T& a, const T& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -72,18 +52,23 @@ int PaddedOrder(std::string_view a, std::string_view b, char pad) {
 // as if padded with its set's padding.
 int CompareKey(const FieldData& a, const FieldData& b, unsigned set) {
   if (a.isNull || b.isNull) return Order(!a.isNull, !b.isNull);
-  if (IsInteger(a.kind)) return Order(AsInteger(a), AsInteger(b));
+  if (IsInteger(a.kind)) return Order(IntegerValue(a), IntegerValue(b));
   switch (a.kind) {
     case FieldKind::Char:
     case FieldKind::VarChar: return PaddedOrder(a.bytes, b.bytes, PadOf(set));
-    case FieldKind::Date: return Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
-    case FieldKind::Time: return Order(Native<uint32_t>(a.bytes), Native<uint32_t>(b.bytes));
+    case FieldKind::Date: return Order(NativeValue<int32_t>(a), NativeValue<int32_t>(b));
+    case FieldKind::Time: return Order(NativeValue<uint32_t>(a), NativeValue<uint32_t>(b));
     case FieldKind::Timestamp: {
-      const int days = Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
-      return days ? days : Order(Native<uint32_t>(a.bytes.substr(4)), Native<uint32_t>(b.bytes.substr(4)));
+      struct TStamp {
+        int32_t date;
+        uint32_t time;
+      };
+      const TStamp x = NativeValue<TStamp>(a), y = NativeValue<TStamp>(b);
+      const int days = Order(x.date, y.date);
+      return days ? days : Order(x.time, y.time);
     }
-    case FieldKind::Double: return Order(Native<double>(a.bytes), Native<double>(b.bytes));
-    case FieldKind::Float: return Order(Native<float>(a.bytes), Native<float>(b.bytes));
+    case FieldKind::Double: return Order(NativeValue<double>(a), NativeValue<double>(b));
+    case FieldKind::Float: return Order(NativeValue<float>(a), NativeValue<float>(b));
     default: return Order(a.bytes, b.bytes);
   }
 }
@@ -119,8 +104,10 @@ struct TOwnedRow {
 // One side of a table, read ahead on a thread of its own.
 class TSide {
  public:
-  TSide(TConnection& connection, TTransaction& transaction, const std::string& sql, std::vector<std::string> blobs)
+  TSide(TConnection& connection, TTransaction& transaction, const std::string& sql, std::vector<std::string> blobs,
+        TDataLink* link = nullptr)
       : query_(connection, transaction) {
+    query_.SetDataLink(link);
     query_.SetSQL(sql);
     query_.SetBlobContents(std::move(blobs));
     query_.OpenReadingAhead(nullptr);
@@ -225,7 +212,7 @@ class TNotes {
 
 // Both sides in key order, walked together.
 void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
-                    TTransaction& tDestino, TNotes& notes, TTableComparison& result) {
+                    TTransaction& tDestino, TNotes& notes, TTableComparison& result, TDataLink* link) {
   const auto ordered = [&](int dialect) {
     std::string text = " order by ";
     for (size_t k = 0; k < plan.key.size(); ++k) {
@@ -239,7 +226,7 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
                                                   BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs);
   const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {},
                                                        BlobsWithRowsFor(destino.RoundTrip()), destinationBlobs);
-  TSide source(origen, tOrigen, sourceSelect + ordered(origen.Dialect()), sourceBlobs);
+  TSide source(origen, tOrigen, sourceSelect + ordered(origen.Dialect()), sourceBlobs, link);
   TSide target(destino, tDestino, destinationSelect + ordered(destino.Dialect()), destinationBlobs);
 
   const auto compareKeys = [&](auto sourceOf, auto destinationOf) {
@@ -299,7 +286,7 @@ class TLookup {
     for (size_t k = 0; k < plan.key.size(); ++k) AppendColumnName(keyNames_[k], plan.key[k], destino.Dialect());
   }
 
-  void Run(TConnection& origen, TTransaction& tOrigen) {
+  void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link) {
     std::vector<std::string> sourceBlobs;
     std::string order = " order by ";
     for (size_t k = 0; k < plan_.key.size(); ++k) {
@@ -309,7 +296,7 @@ class TLookup {
     TSide source(origen, tOrigen,
                  ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs) +
                      order,
-                 sourceBlobs);
+                 sourceBlobs, link);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
     {
@@ -564,7 +551,7 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   if (plan.ordered) {
     try {
       TNotes notes(plan, result, maxDifferences, rowToWrite_);
-      CompareInOrder(plan, origen_, Source(), destino_, Destination(), notes, result);
+      CompareInOrder(plan, origen_, Source(), destino_, Destination(), notes, result, dataLink_);
       return result;
     } catch (const TOrderLost&) {
       result = TTableComparison{};
@@ -572,7 +559,7 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
     }
   }
   TNotes notes(plan, result, maxDifferences, rowToWrite_);
-  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source());
+  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source(), dataLink_);
   return result;
 }
 
