@@ -431,8 +431,9 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   int64_t fila = 1;
   bool reading = true;
   const int dialect = qOrigen.Dialect();
-  const size_t rowsPerBlock =
-      Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
+  TBlockLimits blockLimits = BlockLimitsFor(rowsPerBlock_ ? std::chrono::nanoseconds::max() : Destino.RoundTrip());
+  if (rowsPerBlock_) blockLimits.rows = *rowsPerBlock_;
+  if (Destino.Dialect() < 3) blockLimits.rows = 1;
   std::optional<TStatementBlocks> blocks;
   std::string head;                  // of every row statement, up to its values
   std::vector<std::string> columns;  // that it lists
@@ -473,7 +474,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     columnList += ")";
     // A row's arrays are written into it once its statement has run: such a table goes
     // a row at a time.
-    blocks.emplace(qDestino, arrays.empty() ? rowsPerBlock : 1, writableCount, std::chrono::seconds(lockTimeout_));
+    if (!arrays.empty()) blockLimits.rows = 1;
+    blocks.emplace(qDestino, blockLimits, writableCount, std::chrono::seconds(lockTimeout_));
     head = "update or insert into " + tabla + columnList + " values (";
     const std::string keysJoined = KeysJoined();
 
