@@ -141,7 +141,6 @@ bool CopyTables(TModulo& modulo, bool& failed) {
     rows += progress.End();
     ++copied;
   }
-  modulo.TerminarLectura();
   modulo.qOrigen.SetDataLink(nullptr);
   ReportCopy(copied, rows, failed, std::chrono::steady_clock::now() - started);
   return copied == kAll;
@@ -165,32 +164,36 @@ void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_cl
 
 // The comparison of the eleven tables, with its report; false unless all were
 // compared and found equal.
-bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed) {
+// `sourceSnapshot`: the copy's own source transaction, after a copy.
+bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed, TTransaction* sourceSnapshot) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> different, notCompared;
   int64_t rows = 0;
   size_t compared = 0;
-  TTableComparer comparer(modulo.Origen, modulo.Destino);
+  TTableComparer comparer(modulo.Origen, modulo.Destino, sourceSnapshot);
   for (const char* tabla : kTablas) {
     if (stopSignal.load() != 0) break;
     TTableComparison comparison;
     try {
       comparison = comparer.Compare(tabla, maxDifferences);
     } catch (const std::exception& error) {
+      comparison = TTableComparison{};
       comparison.tabla = tabla;
-      comparison.error = error.what();
+      comparison.failure = error.what();
     }
     ReportComparison(comparison);
     ++compared;
-    rows += comparison.equal + comparison.missing + comparison.changed;
-    if (!comparison.error.empty())
+    if (!comparison.error.empty() || !comparison.failure.empty())
       notCompared.push_back(tabla);
     else if (!comparison.Equal())
       different.push_back(tabla);
+    // Only the rows of tables compared to the end count.
+    if (comparison.error.empty() && comparison.failure.empty())
+      rows += comparison.equal + comparison.missing + comparison.changed;
   }
   comparer.End();
 
-  const std::string time = Arg(Tr("Verify", "%1 source rows in %2 s"),
+  const std::string time = Arg(rows == 1 ? Tr("Verify", "%1 source row in %2 s") : Tr("Verify", "%1 source rows in %2 s"),
                                {std::to_string(rows), Seconds(std::chrono::steady_clock::now() - started)});
   std::string summary;
   if (compared < kAll) {
@@ -199,7 +202,9 @@ bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed) {
   } else if (different.empty() && notCompared.empty()) {
     summary = Arg(Tr("Verify", "All %1 tables equal: %2"), {std::to_string(kAll), time});
   } else {
-    summary = Arg(Tr("Verify", "Not equal: %1"), {time});
+    // A table that could not be compared is not said to differ.
+    summary = different.empty() ? Arg(Tr("Verify", "Not all compared: %1"), {time})
+                                : Arg(Tr("Verify", "Not equal: %1"), {time});
     if (!different.empty()) summary += Arg(Tr("Verify", "; differences in %1"), {Listed(different)});
     if (!notCompared.empty()) summary += Arg(Tr("Verify", "; not compared: %1"), {Listed(notCompared)});
   }
@@ -241,8 +246,11 @@ int RunUnattended(const TCommandLine& line) {
   if (!failed) {
     StopBetweenTables();
     complete = !line.copy || CopyTables(*modulo, failed);
-    // A copy that did not finish has nothing to be proven equal.
-    if (complete && line.verify) complete = VerifyTables(*modulo, line.maxDifferences, failed);
+    // A copy that did not finish has nothing to be proven equal. One that did is proven
+    // against the source as it read it, whatever was written there since.
+    if (complete && line.verify)
+      complete = VerifyTables(*modulo, line.maxDifferences, failed, line.copy ? &modulo->tOrigen : nullptr);
+    modulo->TerminarLectura();
   }
   if (!CloseDatabases(*modulo)) failed = true;
   modulo.reset();

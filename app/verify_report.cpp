@@ -24,6 +24,10 @@ void ReportComparison(const TTableComparison& c) {
     ReportError(Arg(Tr("Verify", "%1: cannot be compared: %2"), {c.tabla, c.error}));
     return;
   }
+  if (!c.failure.empty()) {
+    ReportError(Arg(Tr("Verify", "%1: the comparison stopped: %2"), {c.tabla, DisplayText(ErrorBoxText(c.failure))}));
+    return;
+  }
   std::string summary =
       c.tabla + ": " + Rows(c.equal, Tr("Verify", "%1 row equal"), Tr("Verify", "%1 rows equal"));
   if (c.missing)

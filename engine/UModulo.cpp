@@ -13,6 +13,7 @@
 #include "column_name.h"
 #include "db_error.h"
 #include "held_row.h"
+#include "shown_value.h"
 #include "source_select.h"
 #include "statement_blocks.h"
 #include "texts.h"
@@ -53,8 +54,7 @@ std::string KeyText(const std::vector<std::string>& primaryKey, const TQuery& qu
   for (const std::string& name : primaryKey) {
     const TField* field = ExactField(query, name);
     if (!field) return {};
-    std::string column = name + " = ";
-    AppendLiteral(column, field->value, query.Dialect());
+    std::string column = ShownKeyPart(name, field->value, field->charsetId, query.Dialect());
     key = key.empty() ? std::move(column) : Arg(joined, {key, column});
   }
   return key;

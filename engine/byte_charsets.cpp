@@ -6,9 +6,6 @@
 namespace pasaje {
 namespace {
 
-constexpr unsigned kUnicodeFss = 3;
-constexpr unsigned kUtf8 = 4;
-
 // Each set's characters as the server's own conversion of its bytes into UTF8 gives
 // them, with kNoCharacter where that conversion makes a NUL of a byte other than 0
 // or refuses it (tests/byte_charsets_test.cpp compares them with the server).
@@ -704,7 +701,7 @@ const TByteCharset* ByteCharset(unsigned id) {
 
 std::span<const TByteCharset> ByteCharsets() { return kSets; }
 
-bool DecodesItself(unsigned id) { return id == kUnicodeFss || id == kUtf8 || ByteCharset(id); }
+bool DecodesItself(unsigned id) { return id == kCharsetUnicodeFss || id == kCharsetUtf8 || ByteCharset(id); }
 
 bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id) {
   const TByteCharset* set = ByteCharset(id);
@@ -727,6 +724,50 @@ bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id) {
     }
   }
   return true;
+}
+
+bool AppendInCharset(std::string& out, std::string_view utf8, unsigned id) {
+  const TByteCharset* set = ByteCharset(id);
+  if (!set) {
+    out.append(utf8);
+    return true;
+  }
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<char32_t> c = NextUtf8(utf8, at);
+    if (!c) return false;
+    // Most sets keep ASCII where it is; the rest are looked for among all 256 bytes.
+    if (*c < 0x80 && set->characters[*c] == *c) {
+      out += static_cast<char>(*c);
+      continue;
+    }
+    const auto found = std::find(set->characters.begin(), set->characters.end(), *c);
+    if (*c > 0xFFFF || found == set->characters.end()) return false;
+    out += static_cast<char>(found - set->characters.begin());
+  }
+  return true;
+}
+
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(at);
+  if (first < 0x80) {
+    ++at;
+    return first;
+  }
+  std::size_t length = 0;
+  char32_t c = 0, least = 0;
+  if ((first & 0xE0) == 0xC0) length = 2, c = first & 0x1F, least = 0x80;
+  else if ((first & 0xF0) == 0xE0) length = 3, c = first & 0x0F, least = 0x800;
+  else if ((first & 0xF8) == 0xF0) length = 4, c = first & 0x07, least = 0x10000;
+  else return std::nullopt;
+  if (at + length > text.size()) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (byte(at + i) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  at += length;
+  return c;
 }
 
 }  // namespace pasaje

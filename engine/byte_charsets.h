@@ -1,11 +1,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace pasaje {
+
+// The server's numbers of the sets whose bytes the program treats apart.
+constexpr unsigned kCharsetNone = 0, kCharsetOctets = 1, kCharsetUnicodeFss = 3, kCharsetUtf8 = 4;
 
 // A character set of one byte a character, by the server's number and name: the
 // Unicode character of every byte.
@@ -33,5 +38,13 @@ bool DecodesItself(unsigned id);
 // first byte, when a byte is no character of a set of one byte a character. The bytes
 // of UTF8 and UNICODE_FSS go as they are.
 bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id);
+// The characters of `utf8` in set `id`, appended to `out`; false when one of them is no
+// character of a set of one byte a character, or `utf8` is no UTF-8. UTF8 and
+// UNICODE_FSS take the bytes as they are.
+bool AppendInCharset(std::string& out, std::string_view utf8, unsigned id);
+
+// The character of valid UTF-8 at `at`, moving `at` past it; none, leaving `at`, for a
+// byte that begins no valid character (overlong forms and surrogates included).
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at);
 
 }  // namespace pasaje

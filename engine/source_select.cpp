@@ -11,6 +11,17 @@ bool BlobsWithRowsFor(std::chrono::nanoseconds roundTrip) {
   return roundTrip >= 20us;
 }
 
+void AppendBlobContents(std::string& select, const std::vector<std::string>& blobContents, int dialect) {
+  if (blobContents.empty()) return;
+  const std::string bytes = std::to_string(std::max(kBlobContentMinBytes, kBlobContentBytes / blobContents.size()));
+  for (const std::string& column : blobContents) {
+    std::string name;
+    AppendColumnName(name, column, dialect);
+    select += ", iif(octet_length(" + name + ") <= " + bytes + ", cast(" + name + " as varchar(" + bytes +
+              ") character set octets), null)";
+  }
+}
+
 std::string SourceSelect(const std::string& tabla, const std::vector<std::pair<std::string, bool>>& zoned,
                          const std::vector<std::string>& blobContents, int dialect) {
   if (zoned.empty() && blobContents.empty()) return "Select * from " + tabla;
@@ -20,16 +31,7 @@ std::string SourceSelect(const std::string& tabla, const std::vector<std::pair<s
     AppendColumnName(select, column, dialect);
     select += " at time zone 'UTC'";
   }
-  if (!blobContents.empty()) {
-    const std::string bytes =
-        std::to_string(std::max(kBlobContentMinBytes, kBlobContentBytes / blobContents.size()));
-    for (const std::string& column : blobContents) {
-      std::string name;
-      AppendColumnName(name, column, dialect);
-      select += ", iif(octet_length(" + name + ") <= " + bytes + ", cast(" + name + " as varchar(" + bytes +
-                ") character set octets), null)";
-    }
-  }
+  AppendBlobContents(select, blobContents, dialect);
   return select + " from " + tabla;
 }
 

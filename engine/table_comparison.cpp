@@ -1,55 +1,54 @@
 #include "table_comparison.h"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
-#include <cstdio>
+#include <deque>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "byte_charsets.h"
+#include "carried_value.h"
 #include "catalogue.h"
 #include "column_name.h"
-#include "copy_literal.h"
+#include "comparison_plan.h"
 #include "db_error.h"
 #include "db_query.h"
-#include "value_text.h"
+#include "shown_value.h"
+#include "source_select.h"
 #include "texts.h"
+#include "value_text.h"
 
 namespace pasaje {
 namespace {
 
-// The longest part of a text or blob a difference shows.
-constexpr size_t kShownBytes = 60;
+// Source rows, consecutive in the source's key order, whose destination rows one query
+// asks for: more where each query costs a round trip.
+constexpr size_t kRangeRows = 500;
+constexpr size_t kRangeRowsOverNetwork = 2000;
+// Nor more bytes of their rows, held until their destination rows come.
+constexpr size_t kRangeBytes = 8 << 20;
+// Source keys one query finds the destination rows of, when bytes alone do not match them.
+constexpr size_t kProbeKeys = 32;
 
 bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
 bool IsInteger(FieldKind kind) {
   return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
 template <typename T>
 T Native(std::string_view bytes) {
   T native{};
-  std::memcpy(&native, bytes.data(), std::min(sizeof native, bytes.size()));
+  if (bytes.size() >= sizeof native) std::memcpy(&native, bytes.data(), sizeof native);
   return native;
-}
-
-template <typename T>
-T Native(const FieldData& value) {
-  return Native<T>(value.bytes);
 }
 
 int64_t AsInteger(const FieldData& value) {
   switch (value.kind) {
-    case FieldKind::SmallInt: return Native<int16_t>(value);
-    case FieldKind::Integer: return Native<int32_t>(value);
-    default: return Native<int64_t>(value);
+    case FieldKind::SmallInt: return Native<int16_t>(value.bytes);
+    case FieldKind::Integer: return Native<int32_t>(value.bytes);
+    default: return Native<int64_t>(value.bytes);
   }
 }
 
@@ -58,221 +57,469 @@ int Order(const T& a, const T& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// Whether a key column of these two kinds has one order on both sides that this
-// comparison follows: the server's order of the key in its own collation must agree
-// with it, which the reading checks row by row.
-bool Orderable(const FieldData& a, const FieldData& b) {
-  if (IsInteger(a.kind) && IsInteger(b.kind)) return a.scale == b.scale;
-  if ((a.kind == FieldKind::Char || a.kind == FieldKind::VarChar) &&
-      (b.kind == FieldKind::Char || b.kind == FieldKind::VarChar))
-    return true;
-  switch (a.kind) {
-    case FieldKind::Date:
-    case FieldKind::Time:
-    case FieldKind::Timestamp:
-    case FieldKind::Boolean:
-    case FieldKind::Double:
-    case FieldKind::Float: return a.kind == b.kind;
-    default: return false;
-  }
+// Texts as a set of byte order compares them: the shorter one as if padded.
+int PaddedOrder(std::string_view a, std::string_view b, char pad) {
+  const size_t common = std::min(a.size(), b.size());
+  if (const int order = a.substr(0, common).compare(b.substr(0, common))) return Order(order, 0);
+  const std::string_view rest = a.size() > common ? a.substr(common) : b.substr(common);
+  const auto beyond = std::find_if(rest.begin(), rest.end(), [pad](char c) { return c != pad; });
+  if (beyond == rest.end()) return 0;
+  const int order = Order(static_cast<unsigned char>(*beyond), static_cast<unsigned char>(pad));
+  return a.size() > common ? order : -order;
 }
 
-// Keys as the server orders them: NULL first (a primary key has none), numbers by value,
-// text by its bytes with trailing blanks not counting.
-int CompareKey(const FieldData& a, const FieldData& b) {
+// Keys of an ordered plan as both servers order them: numbers by value, text by its bytes
+// as if padded with its set's padding.
+int CompareKey(const FieldData& a, const FieldData& b, unsigned set) {
   if (a.isNull || b.isNull) return Order(!a.isNull, !b.isNull);
   if (IsInteger(a.kind)) return Order(AsInteger(a), AsInteger(b));
   switch (a.kind) {
     case FieldKind::Char:
-    case FieldKind::VarChar: {
-      const int order = WithoutTrailingBlanks(a.bytes).compare(WithoutTrailingBlanks(b.bytes));
-      return Order(order, 0);
-    }
-    case FieldKind::Date: return Order(Native<int32_t>(a), Native<int32_t>(b));
-    case FieldKind::Time: return Order(Native<uint32_t>(a), Native<uint32_t>(b));
+    case FieldKind::VarChar: return PaddedOrder(a.bytes, b.bytes, PadOf(set));
+    case FieldKind::Date: return Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
+    case FieldKind::Time: return Order(Native<uint32_t>(a.bytes), Native<uint32_t>(b.bytes));
     case FieldKind::Timestamp: {
-      const int days = Order(Native<int32_t>(a), Native<int32_t>(b));
+      const int days = Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
       return days ? days : Order(Native<uint32_t>(a.bytes.substr(4)), Native<uint32_t>(b.bytes.substr(4)));
     }
-    case FieldKind::Double: return Order(Native<double>(a), Native<double>(b));
-    case FieldKind::Float: return Order(Native<float>(a), Native<float>(b));
+    case FieldKind::Double: return Order(Native<double>(a.bytes), Native<double>(b.bytes));
+    case FieldKind::Float: return Order(Native<float>(a.bytes), Native<float>(b.bytes));
     default: return Order(a.bytes, b.bytes);
   }
 }
 
-// The nearest value of a floating-point kind to an exact number, as the copy writes it.
-std::optional<double> Nearest(const FieldData& exact, FieldKind kind, int dialect) {
-  return NearestApproximate(ExactText(exact, dialect), kind == FieldKind::Float);
-}
+// A server gave an ordered plan's rows in an order the program does not follow: the
+// table is then compared by asking the destination for each source key.
+struct TOrderLost {};
 
-// Whether a destination value is what the copy of the source value leaves: the same
-// bits, or for values of different kinds the same literal.
-bool SameValue(const FieldData& s, int sourceDialect, const FieldData& d, int destinationDialect) {
-  if (s.isNull || d.isNull) return s.isNull == d.isNull;
-  // An exact number in a floating-point column is its nearest value there, bit for bit.
-  const bool exact = (IsInteger(s.kind) && !(s.kind == FieldKind::Integer && sourceDialect == 1 && s.scale <= -5)) ||
-                     s.kind == FieldKind::VarChar;
-  if (exact && (d.kind == FieldKind::Double || d.kind == FieldKind::Float)) {
-    if (const std::optional<double> nearest = Nearest(s, d.kind, sourceDialect)) {
-      if (d.kind == FieldKind::Float) return static_cast<float>(*nearest) == Native<float>(d) &&
-                                             std::signbit(*nearest) == std::signbit(Native<float>(d));
-      return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(Native<double>(d));
+// A row's values, owned: held while its destination row is looked up.
+struct TOwnedRow {
+  std::vector<std::string> bytes;
+  std::vector<bool> nulls;
+
+  explicit TOwnedRow(const std::vector<TField>& fields, size_t count) {
+    for (size_t c = 0; c < count; ++c) {
+      bytes.emplace_back(fields[c].value.bytes);
+      nulls.push_back(fields[c].value.isNull);
     }
   }
-  // An array is copied only into an array of its own shape, element for element.
-  if (s.kind == FieldKind::Array || d.kind == FieldKind::Array) return s.kind == d.kind && s.bytes == d.bytes;
-  // CHAR is padded to its own length on each side.
-  if (s.kind == FieldKind::Char || d.kind == FieldKind::Char) {
-    if (IsText(s.kind) && IsText(d.kind)) return WithoutTrailingBlanks(s.bytes) == WithoutTrailingBlanks(d.bytes);
+  FieldData Value(const std::vector<TField>& fields, size_t c) const {
+    FieldData value = fields[c].value;
+    value.isNull = nulls[c];
+    value.bytes = bytes[c];
+    return value;
   }
-  if ((s.kind == d.kind && s.scale == d.scale) || (IsText(s.kind) && IsText(d.kind))) return s.bytes == d.bytes;
-  std::string a, b;
-  AppendLiteral(a, s, sourceDialect);
-  AppendLiteral(b, d, destinationDialect);
-  return a == b;
-}
-
-template <typename... T>
-std::string Printed(const char* format, T... values) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, values...);
-  return text;
-}
-
-bool Printable(std::string_view bytes) {
-  for (const unsigned char byte : bytes)
-    if ((byte < 0x20 && byte != '\r' && byte != '\n' && byte != '\t') || byte == 0x7f) return false;
-  return true;
-}
-
-// A value as a difference shows it: nothing in it can end or break the report's line.
-std::string Shown(const FieldData& value, int dialect) {
-  if (value.isNull) return "NULL";
-  switch (value.kind) {
-    case FieldKind::Double: return Printed("%.17g", Native<double>(value));
-    case FieldKind::Float: return Printed("%.9g", static_cast<double>(Native<float>(value)));
-    case FieldKind::Char:
-    case FieldKind::VarChar:
-    case FieldKind::Blob:
-    case FieldKind::Array: break;
-    default: return ValueText(value, dialect);
+  size_t Size() const {
+    size_t size = 0;
+    for (const std::string& value : bytes) size += value.size() + sizeof value;
+    return size;
   }
-  const std::string_view bytes = value.bytes.substr(0, kShownBytes);
-  std::string shown;
-  // An array shows as the bytes of its slice.
-  if (value.kind != FieldKind::Array && (value.kind != FieldKind::Blob || Printable(value.bytes))) {
-    shown = "'";
-    for (const unsigned char byte : bytes) {
-      if (byte == '\'') shown += "''";
-      else if (byte == '\r') shown += "\\r";
-      else if (byte == '\n') shown += "\\n";
-      else if (byte == '\t') shown += "\\t";
-      else if (byte == '\\') shown += "\\\\";
-      else if (byte < 0x20 || byte == 0x7f) shown += Printed("\\x%02X", byte);
-      else shown += static_cast<char>(byte);
-    }
-    shown += "'";
-  } else {
-    shown = "x'";
-    for (const unsigned char byte : bytes) shown += Printed("%02X", byte);
-    shown += "'";
-  }
-  if (value.bytes.size() > kShownBytes) shown += Arg(Tr("Verify", "... (%1 bytes)"), {std::to_string(value.bytes.size())});
-  return shown;
-}
+};
 
-// The two values of a difference; when both are cut at the same place, where they part.
-void ShowPair(TDifference& difference, const FieldData& s, int sourceDialect, const FieldData& d,
-              int destinationDialect) {
-  difference.source = Shown(s, sourceDialect);
-  difference.destination = Shown(d, destinationDialect);
-  if (difference.source == difference.destination && !s.isNull && !d.isNull) {
-    const auto [a, b] = std::mismatch(s.bytes.begin(), s.bytes.end(), d.bytes.begin(), d.bytes.end());
-    const std::string where =
-        Arg(Tr("Verify", ", first difference at byte %1"), {std::to_string(a - s.bytes.begin() + 1)});
-    difference.source += where;
-    difference.destination += where;
-    static_cast<void>(b);
-  }
-}
-
-// The columns of a table's "Select * from" that have a text form, with their kinds.
-std::vector<TField> Columns(TConnection& connection, TTransaction& transaction, const std::string& tabla) {
-  TQuery query(connection, transaction);
-  query.SetSQL("Select * from " + tabla + " where 1 = 0");
-  query.Open();
-  std::vector<TField> columns = query.Fields();
-  query.Close();
-  return columns;
-}
-
-const TField* Find(const std::vector<TField>& fields, std::string_view name) {
-  for (const TField& field : fields)
-    if (field.name == name) return &field;
-  return nullptr;
-}
-
-// Whether a text column holds the same characters in other bytes on the two sides: both
-// are in character sets, other ones. NONE and OCTETS (numbered 0 and 1) hold bytes,
-// which the copy carries as they are.
-bool OtherSets(const TField& a, const TField& b) {
-  return a.charsetId > 1 && b.charsetId > 1 && a.charsetId != b.charsetId;
-}
-
-// A side whose set the program does not read itself has the server read it as UTF8.
-void AppendAsUtf8(std::string& sql, const TField& column, int dialect) {
-  std::string name;
-  AppendColumnName(name, column.name, dialect);
-  sql += "cast(" + name + " as blob sub_type text character set UTF8)";
-}
-
-
-// One side's rows in key order, with a check that the server's order is the one the
-// comparison follows.
+// One side of a table, read ahead on a thread of its own.
 class TSide {
  public:
-  TSide(TConnection& connection, TTransaction& transaction, const std::string& sql,
-        const std::vector<size_t>& keyColumns)
-      : query_(connection, transaction), keyColumns_(keyColumns) {
+  TSide(TConnection& connection, TTransaction& transaction, const std::string& sql, std::vector<std::string> blobs)
+      : query_(connection, transaction) {
     query_.SetSQL(sql);
+    query_.SetBlobContents(std::move(blobs));
     query_.OpenReadingAhead(nullptr);
-    CheckOrder();
   }
   bool Eof() const { return query_.Eof(); }
   const std::vector<TField>& Fields() const { return query_.Fields(); }
+  FieldData Value(size_t c) const { return query_.Fields()[c].value; }
   int Dialect() const { return query_.Dialect(); }
-  void Next() {
-    query_.Next();
-    CheckOrder();
+  void Next() { query_.Next(); }
+
+ private:
+  TQuery query_;
+};
+
+// The differences of one table, counted and kept up to the cap.
+class TNotes {
+ public:
+  TNotes(const TComparisonPlan& plan, TTableComparison& result, size_t maxDifferences)
+      : plan_(plan), result_(result), max_(maxDifferences), joined_(Tr("Copy", "%1 and %2")) {}
+
+  // The source row's key as every message names it.
+  template <typename TValueOf>
+  std::string KeyText(TValueOf valueOf, int dialect) const {
+    std::string text;
+    for (size_t k = 0; k < plan_.keyColumns.size(); ++k) {
+      const size_t c = plan_.keyColumns[k];
+      std::string part = ShownKeyPart(plan_.key[k], valueOf(c), plan_.columns[c].carriage.sourceSet, dialect);
+      text = k ? Arg(joined_, {text, part}) : std::move(part);
+    }
+    return text;
+  }
+
+  void Missing(std::string key) {
+    ++result_.missing;
+    Note({std::move(key), {}, {}, {}});
+  }
+
+  // Compares a matched pair of rows column by column; `key` makes the row's name when
+  // a column differs.
+  template <typename TSourceOf, typename TDestinationOf, typename TKey>
+  void Pair(TSourceOf sourceOf, int sourceDialect, TDestinationOf destinationOf, int destinationDialect, TKey key) {
+    bool same = true;
+    std::string name;
+    for (size_t c = 0; c < plan_.columns.size(); ++c) {
+      const TComparedColumn& column = plan_.columns[c];
+      const FieldData s = sourceOf(c), d = destinationOf(c);
+      if (SameAsCarried(s, sourceDialect, d, destinationDialect, column.carriage)) continue;
+      if (same) name = key();
+      same = false;
+      Note(Shown(name, column, s, sourceDialect, d, destinationDialect));
+    }
+    ++(same ? result_.equal : result_.changed);
   }
 
  private:
-  void CheckOrder() {
-    if (query_.Eof()) return;
-    const std::vector<TField>& fields = query_.Fields();
-    if (!previous_.empty()) {
-      int order = 0;
-      for (size_t k = 0; k < keyColumns_.size() && order == 0; ++k) {
-        FieldData before = fields[keyColumns_[k]].value;
-        before.bytes = previous_[k];
-        order = CompareKey(before, fields[keyColumns_[k]].value);
-      }
-      if (order >= 0) throw EDatabaseError(Tr("Verify", "its keys do not come in an order this comparison can follow"));
-    }
-    previous_.resize(keyColumns_.size());
-    for (size_t k = 0; k < keyColumns_.size(); ++k) previous_[k].assign(fields[keyColumns_[k]].value.bytes);
+  void Note(TDifference difference) {
+    if (result_.differences.size() < max_) result_.differences.push_back(std::move(difference));
+    ++result_.differenceCount;
   }
 
-  TQuery query_;
-  std::vector<size_t> keyColumns_;
-  std::vector<std::string> previous_;
+  // The two values of a difference; where they look alike, the bytes where they part.
+  static TDifference Shown(const std::string& key, const TComparedColumn& column, const FieldData& s,
+                           int sourceDialect, const FieldData& d, int destinationDialect) {
+    TDifference difference{key, column.name, ShownValue(s, column.carriage.sourceSet, sourceDialect),
+                           ShownValue(d, column.carriage.destinationSet, destinationDialect)};
+    if (s.isNull || d.isNull || !IsText(s.kind) || !IsText(d.kind)) return difference;
+    const bool cut = difference.source.size() > 2 && !difference.source.ends_with('\'');
+    if (difference.source != difference.destination && !cut) return difference;
+    const std::optional<std::string> carried =
+        CarriedText(s.bytes, column.carriage.sourceSet, column.carriage.destinationSet);
+    const auto [a, b] = ShownParting(carried ? std::string_view(*carried) : s.bytes, d.bytes);
+    difference.source += a;
+    difference.destination += b;
+    return difference;
+  }
+
+  const TComparisonPlan& plan_;
+  TTableComparison& result_;
+  size_t max_;
+  std::string joined_;
+};
+
+// Both sides in key order, walked together.
+void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
+                    TTransaction& tDestino, TNotes& notes, TTableComparison& result) {
+  const auto ordered = [&](int dialect) {
+    std::string text = " order by ";
+    for (size_t k = 0; k < plan.key.size(); ++k) {
+      if (k) text += ", ";
+      AppendColumnName(text, plan.key[k], dialect);
+    }
+    return text;
+  };
+  std::vector<std::string> sourceBlobs, destinationBlobs;
+  const std::string sourceSelect = ComparedSelect(plan, true, origen.Dialect(), {},
+                                                  BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs);
+  const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {},
+                                                       BlobsWithRowsFor(destino.RoundTrip()), destinationBlobs);
+  TSide source(origen, tOrigen, sourceSelect + ordered(origen.Dialect()), sourceBlobs);
+  TSide target(destino, tDestino, destinationSelect + ordered(destino.Dialect()), destinationBlobs);
+
+  const auto compareKeys = [&](auto sourceOf, auto destinationOf) {
+    int order = 0;
+    for (size_t k = 0; k < plan.keyColumns.size() && order == 0; ++k) {
+      const size_t c = plan.keyColumns[k];
+      order = CompareKey(sourceOf(c), destinationOf(c), plan.columns[c].carriage.destinationSet);
+    }
+    return order;
+  };
+  // Each side's keys must rise as the program orders them.
+  std::optional<TOwnedRow> lastSource, lastTarget;
+  const auto advance = [&](TSide& side, std::optional<TOwnedRow>& last) {
+    last.emplace(side.Fields(), plan.columns.size());
+    side.Next();
+    if (side.Eof()) return;
+    const auto before = [&](size_t c) { return last->Value(side.Fields(), c); };
+    if (compareKeys(before, [&](size_t c) { return side.Value(c); }) >= 0) throw TOrderLost{};
+  };
+
+  const auto sourceOf = [&](size_t c) { return source.Value(c); };
+  const auto destinationOf = [&](size_t c) { return target.Value(c); };
+  while (!source.Eof() || !target.Eof()) {
+    const int order = source.Eof() ? 1 : target.Eof() ? -1 : compareKeys(sourceOf, destinationOf);
+    if (order > 0) {
+      ++result.destinationOnly;
+      advance(target, lastTarget);
+      continue;
+    }
+    if (order < 0) {
+      notes.Missing(notes.KeyText(sourceOf, source.Dialect()));
+      advance(source, lastSource);
+      continue;
+    }
+    notes.Pair(sourceOf, source.Dialect(), destinationOf, target.Dialect(),
+               [&] { return notes.KeyText(sourceOf, source.Dialect()); });
+    advance(source, lastSource);
+    advance(target, lastTarget);
+  }
+}
+
+// The source rows in the source's key order, taken in ranges of consecutive keys: the
+// destination gives the rows between the range's first and last key, carried into its
+// columns and compared in its own sets and collations, and a source row is matched with
+// the one whose key holds the same carried bytes. A source row left without one has its
+// key looked up alone, so the destination's own equality decides where bytes do not
+// (a caseless collation, keys the two sides order otherwise): the ranges only save
+// queries, they decide nothing.
+class TLookup {
+ public:
+  TLookup(const TComparisonPlan& plan, TConnection& destino, TTransaction& tDestino, TNotes& notes,
+          TTableComparison& result)
+      : plan_(plan), destino_(destino), tDestino_(tDestino), notes_(notes), result_(result) {
+    select_ = ComparedSelect(plan, false, destino.Dialect(), ", rdb$db_key", BlobsWithRowsFor(destino.RoundTrip()),
+                             blobs_);
+    keyNames_.resize(plan.key.size());
+    for (size_t k = 0; k < plan.key.size(); ++k) AppendColumnName(keyNames_[k], plan.key[k], destino.Dialect());
+  }
+
+  void Run(TConnection& origen, TTransaction& tOrigen) {
+    std::vector<std::string> sourceBlobs;
+    std::string order = " order by ";
+    for (size_t k = 0; k < plan_.key.size(); ++k) {
+      if (k) order += ", ";
+      AppendColumnName(order, plan_.key[k], origen.Dialect());
+    }
+    TSide source(origen, tOrigen,
+                 ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs) +
+                     order,
+                 sourceBlobs);
+    sourceFields_ = &source.Fields();
+    sourceDialect_ = source.Dialect();
+    {
+      TQuery count(destino_, tDestino_);
+      count.SetSQL("select count(*) from " + plan_.tabla);
+      count.Open();
+      destinationRows_ = SelectedNumber(count.Fields().at(0));
+      count.Close();
+    }
+    const size_t most = BlobsWithRowsFor(destino_.RoundTrip()) ? kRangeRowsOverNetwork : kRangeRows;
+    size_t bytes = 0;
+    for (; !source.Eof(); source.Next()) {
+      rows_.emplace_back(source.Fields(), plan_.columns.size());
+      bytes += rows_.back().Size();
+      if (rows_.size() >= most || bytes >= kRangeBytes) {
+        LookUp();
+        bytes = 0;
+      }
+    }
+    LookUp();
+    result_.destinationOnly = destinationRows_ - static_cast<int64_t>(matched_.size());
+  }
+
+ private:
+  FieldData SourceValue(const TOwnedRow& row, size_t c) const { return row.Value(*sourceFields_, c); }
+
+  // The destination's key value of a source row as a literal; none when the destination
+  // cannot hold it, so the row cannot be there.
+  std::optional<std::string> KeyLiteral(const TOwnedRow& row, size_t k) const {
+    const size_t c = plan_.keyColumns[k];
+    const TComparedColumn& column = plan_.columns[c];
+    FieldData value = SourceValue(row, c);
+    std::string literal;
+    if (IsText(value.kind) && !value.isNull) {
+      const std::optional<std::string> carried =
+          CarriedText(value.bytes, column.carriage.sourceSet, column.carriage.destinationSet);
+      if (!carried) return std::nullopt;
+      const unsigned set = column.carriage.destinationSet;
+      const TCharset charset{column.castDestination ? "UTF8" : column.destinationSetName,
+                             set == kCharsetUtf8 ? 4 : set == kCharsetUnicodeFss ? 3 : DecodesItself(set) ? 1 : 4};
+      value.bytes = *carried;
+      value.charset = charset.name.empty() ? nullptr : &charset;
+      AppendLiteral(literal, value, sourceDialect_);
+      return literal;
+    }
+    AppendLiteral(literal, value, sourceDialect_);
+    return literal;
+  }
+
+  // A key's values in a form equal for the source row and the destination row that the
+  // copy makes of it: the carried bytes without their padding, or a value's text.
+  std::string MatchingForm(const std::vector<FieldData>& values, bool source) const {
+    std::string form;
+    for (size_t k = 0; k < values.size(); ++k) {
+      const TComparedColumn& column = plan_.columns[plan_.keyColumns[k]];
+      const FieldData& value = values[k];
+      std::string part;
+      if (value.isNull) {
+        part = "\x01";
+      } else if (IsText(value.kind)) {
+        std::optional<std::string> carried(std::string(value.bytes));
+        if (source) carried = CarriedText(value.bytes, column.carriage.sourceSet, column.carriage.destinationSet);
+        if (!carried) return {};
+        part = WithoutPadding(*carried, column.carriage.destinationSet);
+      } else {
+        part = ValueText(value, source ? sourceDialect_ : destino_.Dialect());
+      }
+      form += std::to_string(part.size()) + ":" + part;
+    }
+    return form;
+  }
+
+  std::string Condition(const std::vector<std::string>& literals) const {
+    std::string condition;
+    for (size_t k = 0; k < literals.size(); ++k) {
+      if (k) condition += " and ";
+      condition += keyNames_[k] + " = " + literals[k];
+    }
+    return condition;
+  }
+
+  // Keys from `k` on at or after (`comparison` ">") or at or before ("<") the key of
+  // `literals`, in the destination's order: K1 > a or (K1 = a and (K2 > b or (K2 = b and K3 >= c))).
+  std::string Bound(const std::vector<std::string>& literals, const char* comparison, size_t k = 0) const {
+    const std::string& name = keyNames_[k];
+    if (k + 1 == literals.size()) return name + " " + comparison + "= " + literals[k];
+    return name + " " + comparison + " " + literals[k] + " or (" + name + " = " + literals[k] + " and (" +
+           Bound(literals, comparison, k + 1) + "))";
+  }
+
+  // The destination rows from the first key to the last one given, in key order.
+  std::string RangeQuery(const std::vector<std::string>& first, const std::vector<std::string>& last,
+                         size_t rows) const {
+    // The range of the first key column lets the server walk its index from the first key.
+    std::string where = keyNames_[0] + " >= " + first[0] + " and " + keyNames_[0] + " <= " + last[0];
+    if (first.size() > 1) where += " and (" + Bound(first, ">") + ") and (" + Bound(last, "<") + ")";
+    std::string order;
+    for (const std::string& name : keyNames_) order += (order.empty() ? " order by " : ", ") + name;
+    return "select first " + std::to_string(rows) + select_.substr(6) + " where " + where + order;
+  }
+
+  // Compares the rows held with their destination rows.
+  void LookUp() {
+    if (rows_.empty()) return;
+    std::vector<std::optional<std::vector<std::string>>> literals(rows_.size());
+    std::optional<size_t> first, last;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      std::vector<std::string> row;
+      for (size_t k = 0; k < plan_.key.size(); ++k) {
+        std::optional<std::string> literal = KeyLiteral(rows_[r], k);
+        if (!literal) break;
+        row.push_back(std::move(*literal));
+      }
+      if (row.size() < plan_.key.size()) continue;
+      literals[r] = std::move(row);
+      if (!first) first = r;
+      last = r;
+    }
+
+    // The destination rows of the range, by the form of their keys and by their db_key.
+    std::vector<TOwnedRow> found;
+    std::unordered_map<std::string, size_t> byForm, byDbKey;
+    TQuery query(destino_, tDestino_);
+    const std::vector<TField>* fields = nullptr;
+    if (first) {
+      // Room for as many destination rows again as there are source rows: a range that
+      // holds more leaves the rest to be looked up alone.
+      query.SetSQL(RangeQuery(*literals[*first], *literals[*last], 2 * rows_.size() + 16));
+      query.SetBlobContents(blobs_);
+      for (query.Open(); !query.Eof(); query.Next()) {
+        found.emplace_back(query.Fields(), plan_.columns.size() + 1);
+        byForm.emplace(MatchingForm(KeyValues(found.back(), query.Fields()), false), found.size() - 1);
+        byDbKey.emplace(found.back().bytes.back(), found.size() - 1);
+      }
+      fields = &query.Fields();
+    }
+
+    std::vector<std::optional<size_t>> match(rows_.size());
+    std::vector<bool> taken(found.size(), false);
+    std::vector<size_t> unmatched;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      if (!literals[r]) continue;
+      const auto at = byForm.find(MatchingForm(KeyValues(rows_[r], *sourceFields_), true));
+      if (at != byForm.end() && !taken[at->second]) {
+        match[r] = at->second;
+        taken[at->second] = true;
+      } else {
+        unmatched.push_back(r);
+      }
+    }
+    // Where both servers order the key alike, a row the range does not hold is not
+    // there, unless the range was cut short or holds a row no source key took in its bytes.
+    const bool wholeRange = found.size() < 2 * rows_.size() + 16;
+    const bool probe = !plan_.sameOrder || !wholeRange || std::find(taken.begin(), taken.end(), false) != taken.end();
+    if (!unmatched.empty() && probe && destinationRows_ > 0) Probe(unmatched, literals, found, byDbKey, match, fields);
+
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      const TOwnedRow& row = rows_[r];
+      const auto sourceOf = [&](size_t c) { return SourceValue(row, c); };
+      const auto keyText = [&] { return notes_.KeyText(sourceOf, sourceDialect_); };
+      if (!match[r]) {
+        notes_.Missing(keyText());
+        continue;
+      }
+      const TOwnedRow& there = found[*match[r]];
+      matched_.insert(there.bytes.back());
+      notes_.Pair(sourceOf, sourceDialect_, [&](size_t c) { return there.Value(*fields, c); }, destino_.Dialect(),
+                  keyText);
+    }
+    rows_.clear();
+  }
+
+  std::vector<FieldData> KeyValues(const TOwnedRow& row, const std::vector<TField>& fields) const {
+    std::vector<FieldData> values;
+    for (const size_t c : plan_.keyColumns) values.push_back(row.Value(fields, c));
+    return values;
+  }
+
+  // Finds the destination row of each unmatched source row by its key alone, as the
+  // destination's own equality finds it; one it has not given yet joins `found`.
+  void Probe(const std::vector<size_t>& unmatched, const std::vector<std::optional<std::vector<std::string>>>& literals,
+             std::vector<TOwnedRow>& found, std::unordered_map<std::string, size_t>& byDbKey,
+             std::vector<std::optional<size_t>>& match, const std::vector<TField>*& fields) {
+    for (size_t first = 0; first < unmatched.size(); first += kProbeKeys) {
+      std::string probe;
+      const size_t last = std::min(unmatched.size(), first + kProbeKeys);
+      for (size_t u = first; u < last; ++u) {
+        probe += probe.empty() ? "select " : " union all select ";
+        probe += std::to_string(unmatched[u]) + " as I_, " + select_.substr(7) + " where " +
+                 Condition(*literals[unmatched[u]]);
+      }
+      TQuery query(destino_, tDestino_);
+      query.SetSQL(probe);
+      query.SetBlobContents(blobs_);
+      for (query.Open(); !query.Eof(); query.Next()) {
+        const std::vector<TField>& row = query.Fields();
+        const auto r = static_cast<size_t>(SelectedNumber(row.at(0)));
+        const std::vector<TField> values(row.begin() + 1, row.end());
+        TOwnedRow owned(values, plan_.columns.size() + 1);
+        const auto [at, added] = byDbKey.emplace(owned.bytes.back(), found.size());
+        if (added) found.push_back(std::move(owned));
+        match.at(r) = at->second;
+        if (!fields) fields = &probeFields_.emplace_back(values);
+      }
+    }
+  }
+
+  const TComparisonPlan& plan_;
+  TConnection& destino_;
+  TTransaction& tDestino_;
+  TNotes& notes_;
+  TTableComparison& result_;
+  std::string select_;
+  std::vector<std::string> blobs_;
+  std::vector<std::string> keyNames_;
+  const std::vector<TField>* sourceFields_ = nullptr;
+  int sourceDialect_ = 3;
+  std::vector<TOwnedRow> rows_;
+  int64_t destinationRows_ = 0;
+  std::deque<std::vector<TField>> probeFields_;
+  // The destination rows some source row matched, by their db_key.
+  std::unordered_set<std::string> matched_;
 };
 
 }  // namespace
 
-TTableComparer::TTableComparer(TConnection& origen, TConnection& destino)
+TTableComparer::TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot)
     : origen_(origen),
       destino_(destino),
+      sourceSnapshot_(sourceSnapshot),
       tOrigen_(origen, kReadOnlySnapshotNoWait),
       tDestino_(destino, kReadOnlySnapshotNoWait) {}
 
@@ -286,131 +533,24 @@ void TTableComparer::End() noexcept {
 TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDifferences) {
   TTableComparison result;
   result.tabla = tabla;
-  const auto cannot = [&](std::string why) {
-    result.error = std::move(why);
+  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, tDestino_);
+  if (!planned.plan) {
+    result.error = std::move(planned.refusal);
     return result;
-  };
-
-  const std::vector<std::string> key = PrimaryKeyColumns(destino_, tDestino_, CatalogueName(tabla));
-  if (key.empty()) return cannot(Tr("Verify", "the destination table has no primary key to match its rows by"));
-  const std::vector<std::string> computed = ComputedColumns(origen_, tOrigen_, CatalogueName(tabla));
-
-  // The copied columns, in the source's order, and where the key lies among them.
-  std::vector<TField> columns;
-  for (TField& field : Columns(origen_, tOrigen_, tabla))
-    if (std::find(computed.begin(), computed.end(), field.name) == computed.end()) columns.push_back(std::move(field));
-  const std::vector<TField> destination = Columns(destino_, tDestino_, tabla);
-  for (const TField& column : columns)
-    if (!Find(destination, column.name)) return cannot(Arg(Tr("Verify", "the destination table has no column %1"), {column.name}));
-  std::vector<size_t> keyColumns;
-  for (const std::string& name : key) {
-    const auto at = std::find_if(columns.begin(), columns.end(), [&](const TField& f) { return f.name == name; });
-    if (at == columns.end()) return cannot(Arg(Tr("Verify", "the source table has no copied column %1 of the key"), {name}));
-    if (!Orderable(at->value, Find(destination, name)->value))
-      return cannot(Arg(Tr("Verify", "its key column %1 is of a kind the comparison cannot order on both sides"), {name}));
-    keyColumns.push_back(static_cast<size_t>(at - columns.begin()));
   }
-
-  // Text columns, other than the key, whose character sets differ between the sides.
-  std::vector<bool> converted(columns.size(), false);
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const TField& other = *Find(destination, columns[c].name);
-    converted[c] = IsText(columns[c].value.kind) && IsText(other.value.kind) && OtherSets(columns[c], other) &&
-                   std::find(keyColumns.begin(), keyColumns.end(), c) == keyColumns.end();
+  const TComparisonPlan& plan = *planned.plan;
+  if (plan.ordered) {
+    try {
+      TNotes notes(plan, result, maxDifferences);
+      CompareInOrder(plan, origen_, Source(), destino_, tDestino_, notes, result);
+      return result;
+    } catch (const TOrderLost&) {
+      result = TTableComparison{};
+      result.tabla = tabla;
+    }
   }
-  // A converted column is read by the program itself wherever it can, in its own set's
-  // characters: never through the server's conversion, which the copy may have met too.
-  const auto readItself = [&](const TField& column) { return DecodesItself(column.charsetId); };
-
-  // The same columns in the same order on both sides, each side spelling the names its dialect needs.
-  const auto select = [&](int dialect, const std::vector<TField>& side) {
-    std::string sql = "select ";
-    for (size_t c = 0; c < columns.size(); ++c) {
-      if (c) sql += ", ";
-      if (converted[c] && !readItself(*Find(side, columns[c].name)))
-        AppendAsUtf8(sql, *Find(side, columns[c].name), dialect);
-      else
-        AppendColumnName(sql, columns[c].name, dialect);
-    }
-    sql += " from " + tabla + " order by ";
-    for (size_t k = 0; k < key.size(); ++k) {
-      if (k) sql += ", ";
-      AppendColumnName(sql, key[k], dialect);
-    }
-    return sql;
-  };
-
-  try {
-    TSide source(origen_, tOrigen_, select(origen_.Dialect(), columns), keyColumns);
-    TSide target(destino_, tDestino_, select(destino_.Dialect(), destination), keyColumns);
-    const auto note = [&](TDifference difference) {
-      if (result.differences.size() < maxDifferences) result.differences.push_back(std::move(difference));
-      ++result.differenceCount;
-    };
-    const std::string joined = Tr("Copy", "%1 and %2");
-    const auto keyText = [&] {
-      std::string text;
-      for (size_t k = 0; k < keyColumns.size(); ++k) {
-        std::string column = key[k] + " = ";
-        AppendLiteral(column, source.Fields()[keyColumns[k]].value, source.Dialect());
-        text = k ? Arg(joined, {text, column}) : std::move(column);
-      }
-      return text;
-    };
-    while (!source.Eof() || !target.Eof()) {
-      int order = source.Eof() ? 1 : (target.Eof() ? -1 : 0);
-      for (size_t k = 0; k < keyColumns.size() && order == 0; ++k)
-        order = CompareKey(source.Fields()[keyColumns[k]].value, target.Fields()[keyColumns[k]].value);
-      if (order > 0) {
-        ++result.destinationOnly;
-        target.Next();
-        continue;
-      }
-      if (order < 0) {
-        ++result.missing;
-        note({keyText(), {}, {}, {}});
-        source.Next();
-        continue;
-      }
-      bool same = true;
-      for (size_t c = 0; c < columns.size(); ++c) {
-        FieldData s = source.Fields()[c].value;
-        FieldData d = target.Fields()[c].value;
-        bool readable = true;
-        std::string sText, dText;
-        if (converted[c]) {
-          // Compared as UTF-8 and as the kinds they are: CHAR without its padding.
-          const TField& there = *Find(destination, columns[c].name);
-          if (!s.isNull && readItself(columns[c])) {
-            readable = AppendAsUtf8(sText, s.bytes, columns[c].charsetId);
-            s.bytes = sText;
-          }
-          if (!d.isNull && readItself(there)) {
-            readable = AppendAsUtf8(dText, d.bytes, there.charsetId) && readable;
-            d.bytes = dText;
-          }
-          s.kind = columns[c].value.kind;
-          d.kind = there.value.kind;
-          if (!readable) {
-            // A byte that is no character of its set equals nothing: the copy refuses it.
-            s = source.Fields()[c].value;
-            d = target.Fields()[c].value;
-          }
-        }
-        if (readable && SameValue(s, source.Dialect(), d, target.Dialect())) continue;
-        same = false;
-        TDifference difference{keyText(), columns[c].name, {}, {}};
-        ShowPair(difference, s, source.Dialect(), d, target.Dialect());
-        note(std::move(difference));
-      }
-      ++(same ? result.equal : result.changed);
-      source.Next();
-      target.Next();
-    }
-  } catch (const EDatabaseError& error) {
-    if (error.Codes().empty()) return cannot(error.what());
-    throw;
-  }
+  TNotes notes(plan, result, maxDifferences);
+  TLookup(plan, destino_, tDestino_, notes, result).Run(origen_, Source());
   return result;
 }
 

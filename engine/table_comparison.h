@@ -11,16 +11,17 @@ namespace pasaje {
 
 // One way a source row is not in the destination as the copy would leave it.
 struct TDifference {
-  std::string key;     // "CODIGO = '17'", as the source holds it
+  std::string key;     // "CODIGO = '17'", as the source holds it, shown safely
   std::string column;  // empty when the row is missing in the destination
-  std::string source;  // the two values, shown safely (text quoted and cut, bytes in hex)
+  std::string source;  // the two values, shown safely
   std::string destination;
 };
 
 // What comparing one table found.
 struct TTableComparison {
   std::string tabla;
-  std::string error;  // why the table could not be compared; empty when it was
+  std::string error;  // why the table cannot be compared (its shape, its key); empty when it can
+  std::string failure;  // an error of a database or of the program that ended its comparison
   int64_t equal = 0;
   int64_t missing = 0;          // source rows the destination lacks
   int64_t changed = 0;          // rows with at least one copied column that differs
@@ -28,35 +29,42 @@ struct TTableComparison {
   int64_t differenceCount = 0;  // every difference, those past the cap included
   std::vector<TDifference> differences;  // the first ones, up to the cap
 
-  bool Equal() const { return error.empty() && missing == 0 && changed == 0; }
+  bool Equal() const { return error.empty() && failure.empty() && missing == 0 && changed == 0; }
 };
 
-// Compares the tables of two databases by the destination table's primary key: the
-// source rows missing in the destination, and the copied columns (those of the source's
-// "Select * from" that are not computed) whose values differ as stored: bit for bit for
-// floating point, byte for byte for text and blobs (character for character, read as
-// UTF8, for a text column whose character set differs between the sides). Each side is read once, in key
-// order, in a read-only snapshot of its own that lasts until End, so every table of one
-// comparison is seen as of one moment on each side. The connections must be attached
-// and stay so while it is in use.
+// Compares the tables of two databases as the copy would leave the destination. A source
+// row and a destination row are one row when the destination takes the source row's key
+// as that row's key: its primary key's columns, sets and collations decide. Each copied
+// column (those of the source's "select *" that are not computed) of the destination
+// must hold exactly the source value carried into it as the copy carries it: the same
+// characters in the destination's set, read by the program itself in each side's own
+// set; CHAR padded in its set; the nearest value of a floating-point type; otherwise the
+// same bits. Each side is read in one read-only snapshot that lasts until End, so every
+// table of one comparison is seen as of one moment on each side. The connections must
+// be attached and stay so while it is in use.
 class TTableComparer {
  public:
-  TTableComparer(TConnection& origen, TConnection& destino);
+  // `sourceSnapshot`: the source transaction to read in, active, such as the one a copy
+  // read its rows in; the comparer's own snapshot when null. End leaves it as it is.
+  TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot = nullptr);
   ~TTableComparer();
   TTableComparer(const TTableComparer&) = delete;
   TTableComparer& operator=(const TTableComparer&) = delete;
 
   // Keeps at most `maxDifferences` differences, and counts the rest. A table that
-  // cannot be compared (no primary key in the destination, a copied column the
-  // destination lacks, a key kind that has no order) is reported in its `error`; a
-  // failure of a database is raised.
+  // cannot be compared (missing on a side, no primary key in the destination, a copied
+  // column the destination lacks) is reported in its `error`; a failure of a database
+  // or of the program is raised.
   TTableComparison Compare(const std::string& tabla, size_t maxDifferences);
-  // Ends both snapshots. Never raises.
+  // Ends the comparer's own snapshots. Never raises.
   void End() noexcept;
 
  private:
+  TTransaction& Source() { return sourceSnapshot_ ? *sourceSnapshot_ : tOrigen_; }
+
   TConnection& origen_;
   TConnection& destino_;
+  TTransaction* sourceSnapshot_;
   TTransaction tOrigen_;
   TTransaction tDestino_;
 };

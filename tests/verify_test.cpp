@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,15 @@ namespace {
 
 class TVerifyTest : public TProgramTest {
  protected:
+  // The rows a report's table lines count as compared: equal, missing and different.
+  static int64_t ComparedRows(const std::string& report) {
+    int64_t rows = 0;
+    const std::regex count("(\\d+) rows? (equal|missing in the destination|different)");
+    for (std::sregex_iterator at(report.begin(), report.end(), count), end; at != end; ++at)
+      rows += std::stoll((*at)[1]);
+    return rows;
+  }
+
   // The demo tables with one article of known values, copied.
   void CopyDemo() {
     CreateDemoDatabases(20);
@@ -123,6 +135,73 @@ TEST_F(TVerifyTest, TableThatCannotBeComparedIsNamedAndTheOthersAreCompared) {
       << run.err;
   EXPECT_NE(run.err.find("\nCoeficientes: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("; not compared: Vendedores, Listas\n"), std::string::npos) << run.err;
+  // Nothing differs in what was compared, and the rows of tables not compared do not count.
+  EXPECT_NE(run.err.find("\nNot all compared: " + std::to_string(ComparedRows(run.err)) + " source rows in "),
+            std::string::npos)
+      << run.err;
+}
+
+// A nightly `--run --verify` on a source in use: what is written there after the copy's
+// snapshot was taken is no difference of the copy; `--verify` alone sees it.
+TEST_F(TVerifyTest, RunVerifyProvesTheCopyAgainstTheSnapshotItRead) {
+  CreateDemoDatabases(20);
+  RunSql("Distribuidora",
+         "set term ^;\n"
+         "execute block as declare a integer = 2000; declare b integer; declare c integer;\n"
+         "begin while (a < 2006) do begin b = 1; while (b <= 10) do begin c = 1; while (c <= 100) do begin\n"
+         "  insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (:a, :b, :c, 'Rubro ' || :a || '.' || :b);\n"
+         "  c = c + 1; end b = b + 1; end a = a + 1; end end^\n"
+         "set term ;^\ncommit;\n");
+  bool written = false;
+  const TChildRun run = RunPasajeOnTerminal({"--run", "--verify"}, 80, [&](pid_t, const std::string& shown) {
+    if (written || shown.find("\rNivel3 ") == std::string::npos) return;
+    RunSql("Distribuidora", "update NIVEL1 set NOMBRE = 'Cambiado' where CODIGO = (select min(CODIGO) from NIVEL1);"
+                            "commit;");
+    written = true;
+  });
+  ASSERT_TRUE(written) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("\nAll 11 tables equal: "), std::string::npos) << run.err;
+
+  const TChildRun fresh = RunPasajeUndated({"--verify"});
+  EXPECT_EQ(fresh.exitCode, 1) << fresh.err;
+  EXPECT_NE(fresh.err.find(", NOMBRE: source 'Cambiado', destination '"), std::string::npos) << fresh.err;
+}
+
+// Keys and values that would break a line, move the terminal's cursor or run on for
+// pages are shown escaped, decoded from their own set and cut, in --verify's report and
+// in the row an error names.
+TEST_F(TVerifyTest, HostileKeysAndValuesShowSafelyInEveryReport) {
+  const std::string table =
+      "create table NIVEL1 (CODIGO varchar(300) character set WIN1251 not null primary key,"
+      " NOMBRE varchar(40) character set WIN1251";
+  const std::string forged = "a' || ascii_char(10) || 'Nivel2: 5 rows equal";
+  const std::string escape = "b' || ascii_char(27) || '[2J' || ascii_char(13) || 'x";
+  CreateDatabase("Distribuidora", table + ");\n"
+                                  "insert into NIVEL1 values ('" + forged + "', 'uno');\n"
+                                  "insert into NIVEL1 values ('" + escape + "', 'dos');\n"
+                                  "insert into NIVEL1 values (lpad('', 292, 'z'), 'tres');\n"
+                                  "insert into NIVEL1 values ('c', _win1251 x'CFF0E8E2E5F220ECE8F0');\n"
+                                  "commit;\n");
+  CreateDatabase("Distribuir", table + ", constraint SIN_SALTO check (position(ascii_char(10) in CODIGO) = 0));\n"
+                                       "insert into NIVEL1 values ('c', 'Hola');\ncommit;\n");
+  const TChildRun verify = RunPasajeUndated({"--verify"});
+  EXPECT_EQ(verify.exitCode, 1) << verify.err;
+  for (const std::string& line : std::vector<std::string>{
+           "  Nivel1 CODIGO = 'a\\nNivel2: 5 rows equal': missing in the destination\n",
+           "  Nivel1 CODIGO = 'b\\x1B[2J\\rx': missing in the destination\n",
+           "  Nivel1 CODIGO = '" + std::string(60, 'z') + "'... (292 bytes): missing in the destination\n",
+           "  Nivel1 CODIGO = 'c', NOMBRE: source '\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 "
+           "\xd0\xbc\xd0\xb8\xd1\x80', destination 'Hola'\n",
+       })
+    EXPECT_NE(verify.err.find(line), std::string::npos) << line << "\n" << verify.err;
+  EXPECT_EQ(verify.err.find("\nNivel2: 5 rows equal"), std::string::npos) << verify.err;
+  EXPECT_EQ(verify.err.find('\x1b'), std::string::npos) << verify.err;
+
+  const TChildRun run = RunPasajeUndated({"--run"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("Table Nivel1, row with CODIGO = 'a\\nNivel2: 5 rows equal'"), std::string::npos)
+      << run.err;
 }
 
 // A UTF8 source copied into a WIN1252 destination: the same characters in other bytes

@@ -505,14 +505,6 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>... (%1 bytes)</translation>
     </message>
     <message>
-        <source>, first difference at byte %1</source>
-        <translation>, primera diferencia en el byte %1</translation>
-    </message>
-    <message>
-        <source>its keys do not come in an order this comparison can follow</source>
-        <translation>sus claves no vienen en un orden que esta comparación pueda seguir</translation>
-    </message>
-    <message>
         <source>the destination table has no primary key to match its rows by</source>
         <translation>la tabla de destino no tiene clave primaria con la que emparejar sus filas</translation>
     </message>
@@ -525,8 +517,32 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>la tabla de origen no tiene la columna copiada %1 de la clave</translation>
     </message>
     <message>
-        <source>its key column %1 is of a kind the comparison cannot order on both sides</source>
-        <translation>su columna de clave %1 es de un tipo que la comparación no puede ordenar en ambos lados</translation>
+        <source>%1 source row in %2 s</source>
+        <translation>%1 registro de origen en %2 s</translation>
+    </message>
+    <message>
+        <source>Not all compared: %1</source>
+        <translation>No se compararon todas: %1</translation>
+    </message>
+    <message>
+        <source>%1: the comparison stopped: %2</source>
+        <translation>%1: la comparación se detuvo: %2</translation>
+    </message>
+    <message>
+        <source>the table is missing in both databases</source>
+        <translation>la tabla no existe en ninguna de las dos bases de datos</translation>
+    </message>
+    <message>
+        <source>the table is missing in the source</source>
+        <translation>la tabla no existe en el origen</translation>
+    </message>
+    <message>
+        <source>the table is missing in the destination</source>
+        <translation>la tabla no existe en el destino</translation>
+    </message>
+    <message>
+        <source>, first difference at byte %1: %2</source>
+        <translation>, primera diferencia en el byte %1: %2</translation>
     </message>
 </context>
 <context>

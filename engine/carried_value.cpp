@@ -1,0 +1,78 @@
+#include "carried_value.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "byte_charsets.h"
+#include "copy_literal.h"
+#include "value_text.h"
+
+namespace pasaje {
+namespace {
+
+bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
+bool IsInteger(FieldKind kind) {
+  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
+}
+
+template <typename T>
+T Native(const FieldData& value) {
+  T native{};
+  if (value.bytes.size() == sizeof native) std::memcpy(&native, value.bytes.data(), sizeof native);
+  return native;
+}
+
+// An exact number in a floating-point column is its nearest value there, bit for bit;
+// none when the source value is no exact number.
+std::optional<bool> SameApproximate(const FieldData& s, int sourceDialect, const FieldData& d) {
+  // A dialect-1 decimal of five or more decimals reaches the program as a double already;
+  // a Firebird 4 INT128 or DECFLOAT as its text.
+  const bool exact = (IsInteger(s.kind) && !(s.kind == FieldKind::Integer && sourceDialect == 1 && s.scale <= -5)) ||
+                     s.kind == FieldKind::VarChar;
+  if (!exact || (d.kind != FieldKind::Double && d.kind != FieldKind::Float)) return std::nullopt;
+  const std::optional<double> nearest = NearestApproximate(ExactText(s, sourceDialect), d.kind == FieldKind::Float);
+  if (!nearest) return std::nullopt;
+  if (d.kind == FieldKind::Float)
+    return std::bit_cast<uint32_t>(static_cast<float>(*nearest)) == std::bit_cast<uint32_t>(Native<float>(d));
+  return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(Native<double>(d));
+}
+
+}  // namespace
+
+char PadOf(unsigned set) { return set == kCharsetOctets ? '\0' : ' '; }
+
+std::string_view WithoutPadding(std::string_view text, unsigned set) {
+  const auto last = text.find_last_not_of(PadOf(set));
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+std::optional<std::string> CarriedText(std::string_view bytes, unsigned from, unsigned to) {
+  const auto binary = [](unsigned set) { return set == kCharsetNone || set == kCharsetOctets; };
+  if (from == to || binary(from) || binary(to)) return std::string(bytes);
+  std::string utf8, carried;
+  if (!AppendAsUtf8(utf8, bytes, from) || !AppendInCharset(carried, utf8, to)) return std::nullopt;
+  return carried;
+}
+
+bool SameAsCarried(const FieldData& s, int sourceDialect, const FieldData& d, int destinationDialect,
+                   const TCarriage& carriage) {
+  if (s.isNull || d.isNull) return s.isNull == d.isNull;
+  if (const std::optional<bool> same = SameApproximate(s, sourceDialect, d)) return *same;
+  // An array is copied only into an array of its own shape, element for element.
+  if (s.kind == FieldKind::Array || d.kind == FieldKind::Array) return s.kind == d.kind && s.bytes == d.bytes;
+  if (IsText(s.kind) && IsText(d.kind)) {
+    const std::optional<std::string> carried = CarriedText(s.bytes, carriage.sourceSet, carriage.destinationSet);
+    if (!carried) return false;
+    if (!carriage.destinationFixed) return *carried == d.bytes;
+    return WithoutPadding(*carried, carriage.destinationSet) == WithoutPadding(d.bytes, carriage.destinationSet);
+  }
+  if (s.kind == d.kind && s.scale == d.scale) return s.bytes == d.bytes;
+  std::string a, b;
+  AppendLiteral(a, s, sourceDialect);
+  AppendLiteral(b, d, destinationDialect);
+  return a == b;
+}
+
+}  // namespace pasaje

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "field_data.h"
+
+namespace pasaje {
+
+// How the values of a source column land in the destination column of its name.
+struct TCarriage {
+  unsigned sourceSet = 0;       // the set of the source value's bytes, for text
+  unsigned destinationSet = 0;  // the set of the destination value's bytes, for text
+  bool destinationFixed = false;  // the destination is a CHAR, padded to its length
+};
+
+// The byte a CHAR of set `set` is padded with: NUL in OCTETS, a blank in every other set.
+char PadOf(unsigned set);
+// `text` without the padding a CHAR of set `set` ends with.
+std::string_view WithoutPadding(std::string_view text, unsigned set);
+
+// The bytes a source text of set `from` lands as in a column of set `to`: the same
+// characters in that set. None when a byte of the source is no character of its set,
+// or a character has none of its own in `to`: the copy refuses such a value. Bytes of
+// NONE and OCTETS, and any bytes into those, land as they are.
+std::optional<std::string> CarriedText(std::string_view bytes, unsigned from, unsigned to);
+
+// Whether a destination value is what the copy leaves of the source value: text the
+// same characters in the destination's set (its CHAR padding aside), an exact number in
+// a floating-point column its nearest value there bit for bit, other values of the same
+// kind the same bits, and of other kinds the same literal.
+bool SameAsCarried(const FieldData& source, int sourceDialect, const FieldData& destination, int destinationDialect,
+                   const TCarriage& carriage);
+
+}  // namespace pasaje

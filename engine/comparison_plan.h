@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "carried_value.h"
+#include "catalogue.h"
+#include "db_connection.h"
+#include "db_field.h"
+
+namespace pasaje {
+
+// One column the copy writes, as the comparison reads it on both sides.
+struct TComparedColumn {
+  std::string name;
+  FieldKind sourceKind = FieldKind::VarChar;
+  FieldKind destinationKind = FieldKind::VarChar;
+  // A side whose set the program does not read itself has the server read it as UTF8.
+  bool castSource = false, castDestination = false;
+  TCarriage carriage;
+  // Text: the set named by a literal of the value carried into the destination.
+  std::string destinationSetName;
+};
+
+// How a table is compared, from both catalogues.
+struct TComparisonPlan {
+  std::string tabla;
+  std::vector<TComparedColumn> columns;  // the copied columns, in the source's order
+  std::vector<std::string> key;          // the destination's primary key, in key order
+  std::vector<std::size_t> keyColumns;   // where each of `key` lies among `columns`
+  // Whether both sides' orders of the key are one the program follows itself: numbers,
+  // dates and times; text in one set with its order of bytes on both sides. Other
+  // keys are matched by asking the destination for the rows of the source's keys.
+  bool ordered = false;
+  // Whether the two servers order the key alike: the same set and collation on both sides.
+  bool sameOrder = false;
+};
+
+// The plan of a table's comparison, or why it cannot be compared (a missing table, no
+// primary key in the destination, a copied column the destination lacks).
+struct TPlanOrRefusal {
+  std::optional<TComparisonPlan> plan;
+  std::string refusal;
+};
+TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTransaction& tOrigen,
+                              TConnection& destino, TTransaction& tDestino);
+
+// The select of one side's copied columns (each spelt for that side's dialect), with
+// `tail` after them (", rdb$db_key" or nothing), then the contents of up to
+// kMaxBlobContents blob columns when `blobs` is set; their names go into `blobColumns`.
+std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect, const std::string& tail, bool blobs,
+                           std::vector<std::string>& blobColumns);
+
+}  // namespace pasaje

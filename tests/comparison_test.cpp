@@ -1,0 +1,256 @@
+// The comparison's verdict on tables nobody here wrote: keys in other sets and in
+// collations whose order is not the order of bytes, keys equal under their collation in
+// other bytes, values that reached the destination changed by a conversion, NONE and
+// OCTETS destinations, CHAR into VARCHAR. Each case is copied by the program first
+// where a copy can make it, then changed in the destination as the case says.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "UModulo.h"
+#include "support/firebird_fixture.h"
+#include "support/hex.h"
+#include "table_comparison.h"
+
+namespace pasaje::test {
+namespace {
+
+class TComparisonTest : public TFirebirdTest {
+ protected:
+  std::string CopyError(const std::string& table) {
+    TModulo modulo(EmbeddedSettings());
+    modulo.DataModuleCreate();
+    std::string error;
+    try {
+      modulo.PasarTabla(table);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    modulo.DataModuleDestroy();
+    return error;
+  }
+
+  TTableComparison Compare(const std::string& table) {
+    TConnection origen("Distribuidora"), destino("Distribuir");
+    origen.SetCredentials(EmbeddedSettings().origen);
+    destino.SetCredentials(EmbeddedSettings().destino);
+    origen.Open();
+    destino.Open();
+    TTableComparison result;
+    {
+      TTableComparer comparer(origen, destino);
+      result = comparer.Compare(table, 20);
+    }
+    destino.Close();
+    origen.Close();
+    return result;
+  }
+};
+
+std::string Utf8(std::string_view text) { return "_utf8 x'" + Hex(text) + "'"; }
+
+const std::string kEnye = "\xc3\x91", kEnyeSmall = "\xc3\xb1", kAAcute = "\xc3\xa1", kEuro = "\xe2\x82\xac";
+
+struct TCase {
+  std::string what;
+  std::string source, destination;  // each table T's declaration and rows
+  bool copy = true;                 // copied by the program before `change`
+  std::string change;               // then made in the destination
+  int64_t equal = 0, missing = 0, changed = 0, destinationOnly = 0;
+  std::string difference;  // the column of the first difference, when there is one
+};
+
+// Keys with three values in both databases, each in its own set and collation.
+TCase Keys(const std::string& what, const std::string& sourceKey, const std::string& destinationKey,
+           const std::vector<std::string>& keys) {
+  std::string rows;
+  for (size_t k = 0; k < keys.size(); ++k)
+    rows += "insert into T values (" + Utf8(keys[k]) + ", " + std::to_string(k) + ");\n";
+  // A collation follows the column's constraints.
+  const auto column = [](const std::string& key) {
+    const size_t collate = key.find(" collate ");
+    if (collate == std::string::npos) return key + " not null primary key";
+    return key.substr(0, collate) + " not null primary key" + key.substr(collate);
+  };
+  TCase c{what, "create table T (K " + column(sourceKey) + ", N integer);\n" + rows + "commit;\n",
+          "create table T (K " + column(destinationKey) + ", N integer);\n", true, "", 0, 0, 0, 0, ""};
+  c.equal = static_cast<int64_t>(keys.size());
+  return c;
+}
+
+TEST_F(TComparisonTest, RowsMatchAsTheDestinationsKeyMatchesThem) {
+  const std::vector<std::string> spanish = {kAAcute, "b", kEnye};
+  std::vector<TCase> cases = {
+      Keys("WIN1252 keys into UTF8", "varchar(10) character set WIN1252", "varchar(10) character set UTF8", spanish),
+      Keys("UTF8 keys into WIN1252", "varchar(10) character set UTF8", "varchar(10) character set WIN1252", spanish),
+      Keys("UNICODE_CI", "varchar(10) character set UTF8 collate UNICODE_CI",
+           "varchar(10) character set UTF8 collate UNICODE_CI", {"a", "B", "c"}),
+      Keys("UNICODE_CI_AI", "varchar(10) character set UTF8 collate UNICODE_CI_AI",
+           "varchar(10) character set UTF8 collate UNICODE_CI_AI", {"a", "B", "c" + kAAcute}),
+      Keys("UNICODE", "varchar(10) character set UTF8 collate UNICODE",
+           "varchar(10) character set UTF8 collate UNICODE", {"a", "B", kAAcute}),
+      Keys("ES_ES", "varchar(10) character set ISO8859_1 collate ES_ES",
+           "varchar(10) character set ISO8859_1 collate ES_ES", {kEnyeSmall, "o", "N"}),
+      Keys("PT_BR", "varchar(10) character set ISO8859_1 collate PT_BR",
+           "varchar(10) character set ISO8859_1 collate PT_BR", {"a\xc3\xa7\xc3\xa3o", "b", "A"}),
+      Keys("WIN_PTBR", "varchar(10) character set WIN1252 collate WIN_PTBR",
+           "varchar(10) character set WIN1252 collate WIN_PTBR", {"a\xc3\xa7\xc3\xa3o", "b", "A"}),
+      Keys("PXW_SPAN", "varchar(10) character set WIN1252 collate PXW_SPAN",
+           "varchar(10) character set WIN1252 collate PXW_SPAN", {kEnyeSmall, "o", "N", kEuro}),
+      Keys("ES_ES into UNICODE_CI", "varchar(10) character set ISO8859_1 collate ES_ES",
+           "varchar(10) character set UTF8 collate UNICODE_CI", {kEnyeSmall, "o", "N"}),
+      Keys("CHAR keys into VARCHAR keys", "char(4) character set WIN1252", "varchar(10) character set UTF8",
+           {"a", kEnye}),
+  };
+  // Equal under the destination's collation, other bytes: one row, its key different.
+  TCase caseless = Keys("a key of other case in UNICODE_CI", "varchar(10) character set UTF8 collate UNICODE_CI",
+                        "varchar(10) character set UTF8 collate UNICODE_CI", {"a", "B", "c"});
+  caseless.change = "update T set K = 'A' where K = 'a';";
+  caseless.equal = 2, caseless.changed = 1, caseless.difference = "K";
+  cases.push_back(caseless);
+  TCase accent = Keys("a key without its accent in UNICODE_CI_AI", "varchar(10) character set WIN1252",
+                      "varchar(10) character set UTF8 collate UNICODE_CI_AI", {kAAcute, "b"});
+  accent.change = "update T set K = 'a' where N = 0;";
+  accent.equal = 1, accent.changed = 1, accent.difference = "K";
+  cases.push_back(accent);
+  // Missing and only in the destination, in a collation of its own order.
+  TCase missing = Keys("a row missing, another only in the destination", "varchar(10) character set ISO8859_1 collate ES_ES",
+                       "varchar(10) character set ISO8859_1 collate ES_ES", {kEnyeSmall, "o", "N"});
+  missing.change = "delete from T where N = 1; insert into T values ('z', 9);";
+  missing.equal = 2, missing.missing = 1, missing.destinationOnly = 1;
+  cases.push_back(missing);
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    End();
+    Begin();
+    CreateDatabase("Distribuidora", c.source, 3, "UTF8");
+    CreateDatabase("Distribuir", c.destination, 3, "UTF8");
+    ASSERT_EQ(CopyError("T"), "");
+    if (!c.change.empty()) RunSql("Distribuir", "set names utf8;\n" + c.change + "\ncommit;");
+    const TTableComparison result = Compare("T");
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.equal, c.equal);
+    EXPECT_EQ(result.missing, c.missing);
+    EXPECT_EQ(result.changed, c.changed);
+    EXPECT_EQ(result.destinationOnly, c.destinationOnly);
+    if (!c.difference.empty()) {
+      ASSERT_FALSE(result.differences.empty());
+      EXPECT_EQ(result.differences.front().column, c.difference);
+    }
+  }
+}
+
+// A key of two columns in a caseless collation, over many ranges of keys, with many rows
+// only in the destination between the source's keys, one row missing and one key in
+// other case.
+TEST_F(TComparisonTest, CompositeKeysInACollationMatchAcrossManyRanges) {
+  const std::string table =
+      "create table T (A integer not null, K varchar(20) character set UTF8 not null collate UNICODE_CI,"
+      " N integer, constraint PK_T primary key (A, K));\n";
+  const auto fill = [](int rows, const std::string& suffix, const std::string& n) {
+    return "set term ^;\nexecute block as declare i integer = 0; begin while (i < " + std::to_string(rows) +
+           ") do begin insert into T values (mod(:i, 3), 'k' || :i || '" + suffix + "', " + n +
+           "); i = i + 1; end end^\nset term ;^\ncommit;\n";
+  };
+  CreateDatabase("Distribuidora", table + fill(1200, "", ":i"), 3, "UTF8");
+  CreateDatabase("Distribuir", table, 3, "UTF8");
+  ASSERT_EQ(CopyError("T"), "");
+  RunSql("Distribuir", fill(3000, "x", "-1") + "delete from T where N = 5; update T set K = upper(K) where N = 7; commit;");
+  const TTableComparison result = Compare("T");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.equal, 1198);
+  EXPECT_EQ(result.missing, 1);
+  EXPECT_EQ(result.changed, 1);
+  EXPECT_EQ(result.destinationOnly, 3000);
+  ASSERT_EQ(result.differences.size(), 2u);
+  for (const TDifference& difference : result.differences) {
+    if (difference.column.empty()) {
+      EXPECT_EQ(difference.key, "A = '2' and K = 'k5'");
+    } else {
+      EXPECT_EQ(difference.key, "A = '1' and K = 'k7'");
+      EXPECT_EQ(difference.column, "K");
+      EXPECT_EQ(difference.destination, "'K7'");
+    }
+  }
+}
+
+TEST_F(TComparisonTest, DestinationValuesAreComparedWithWhatTheCopyCarries) {
+  const auto table = [](const std::string& column) {
+    return "create table T (ID integer not null primary key, V " + column + ");\n";
+  };
+  const auto row = [](const std::string& value) { return "insert into T values (1, " + value + ");\ncommit;\n"; };
+  const std::vector<TCase> cases = {
+      {"UTF8 in a NONE column, the same bytes", table("varchar(20) character set UTF8") + row(Utf8("Men\xc3\xba " + kEuro)),
+       table("varchar(20) character set NONE"), true, "", 1, 0, 0, 0, ""},
+      {"OCTETS CHAR of other lengths", table("char(4) character set OCTETS") + row("x'42'"),
+       table("char(8) character set OCTETS"), true, "", 1, 0, 0, 0, ""},
+      {"CHAR into VARCHAR, as the copy wrote it", table("char(6) character set WIN1252") + row("'ab'"),
+       table("varchar(10) character set UTF8"), true, "", 1, 0, 0, 0, ""},
+      {"CHAR into VARCHAR, its padding removed after", table("char(6) character set WIN1252") + row("'ab'"),
+       table("varchar(10) character set UTF8"), true, "update T set V = trim(trailing from V);", 0, 0, 1, 0, "V"},
+      {"VARCHAR into CHAR of another set", table("varchar(6) character set UTF8") + row(Utf8(kAAcute + "b")),
+       table("char(10) character set WIN1252"), true, "", 1, 0, 0, 0, ""},
+      {"WIN1251 into UTF8", table("varchar(20) character set WIN1251") + row(Utf8("\xd0\x9f\xd1\x80\xd0\xb8")),
+       table("varchar(20) character set UTF8"), true, "", 1, 0, 0, 0, ""},
+      {"a character changed by a conversion", table("varchar(20) character set UTF8") + row(Utf8(kEuro)),
+       table("varchar(20) character set UTF8"), true, "update T set V = _win1252 x'80' || '';", 1, 0, 0, 0, ""},
+      {"undefined bytes that arrived as NULs", table("varchar(20) character set WIN1252") + row("_win1252 x'818D8F909D'"),
+       table("varchar(20) character set UTF8") + row("_utf8 x'0000000000'"), false, "", 0, 0, 1, 0, "V"},
+      {"a character outside the basic plane that arrived as another",
+       table("varchar(20) character set UNICODE_FSS") + row("_unicode_fss x'F09F9880'"),
+       table("varchar(20) character set UTF8") + row("_utf8 x'EFBFBD'"), false, "", 0, 0, 1, 0, "V"},
+      {"another case in a caseless collation", table("varchar(20) character set UTF8") + row("'Casa'"),
+       table("varchar(20) character set UTF8 collate UNICODE_CI"), true, "update T set V = 'casa';", 0, 0, 1, 0,
+       "V"},
+      {"an exact number in DOUBLE PRECISION", table("numeric(18,0)") + row("999999999999999999"),
+       table("double precision"), true, "", 1, 0, 0, 0, ""},
+      {"one unit off in DOUBLE PRECISION", table("numeric(18,0)") + row("999999999999999999"),
+       table("double precision") + row("9.99999999999999872e17"), false, "", 0, 0, 1, 0, "V"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    End();
+    Begin();
+    CreateDatabase("Distribuidora", c.source, 3, "UTF8");
+    CreateDatabase("Distribuir", c.destination, 3, "UTF8");
+    if (c.copy) {
+      ASSERT_EQ(CopyError("T"), "");
+    }
+    if (!c.change.empty()) RunSql("Distribuir", "set names utf8;\n" + c.change + "\ncommit;");
+    const TTableComparison result = Compare("T");
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.equal, c.equal);
+    EXPECT_EQ(result.changed, c.changed);
+    EXPECT_EQ(result.missing + result.destinationOnly, 0);
+    if (!c.difference.empty()) {
+      ASSERT_FALSE(result.differences.empty());
+      EXPECT_EQ(result.differences.front().column, c.difference);
+    }
+  }
+}
+
+TEST_F(TComparisonTest, AMissingTableIsNamedOnTheSideItIsMissing) {
+  const struct {
+    std::string source, destination, error;
+  } cases[] = {
+      {"create table T (ID integer not null primary key);", "", "the table is missing in the destination"},
+      {"", "create table T (ID integer not null primary key);", "the table is missing in the source"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    End();
+    Begin();
+    CreateDatabase("Distribuidora", c.source);
+    CreateDatabase("Distribuir", c.destination);
+    const TTableComparison result = Compare("T");
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_FALSE(result.Equal());
+  }
+}
+
+}  // namespace
+}  // namespace pasaje::test
