@@ -70,6 +70,8 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
       line.copy = true;
     } else if (argument == "--verify") {
       line.verify = true;
+    } else if (argument == "--changed-only") {
+      line.changedOnly = true;
     } else if (argument == "--max-differences" || argument.starts_with("--max-differences=")) {
       std::string_view value;
       if (argument.size() > std::string_view("--max-differences").size())
@@ -87,6 +89,8 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
       others.push_back(argument);
     }
   }
+  if (line.changedOnly && !line.copy)
+    return {TCommandLine::TAction::UsageError, Tr("CommandLine", "--changed-only needs --run")};
   if (line.copy || line.verify) {
     if (!others.empty()) return Unknown(others.front());
     if (maxGiven && !line.verify) return MaxWithoutVerify();
@@ -100,12 +104,15 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
 
 std::string HelpText() {
   return Tr("CommandLine",
-         "Usage: pasaje [--run] [--verify [--max-differences N]]\n"
+         "Usage: pasaje [--run [--changed-only]] [--verify [--max-differences N]]\n"
          "Copies the eleven tables of the Firebird database Distribuidora to Distribuir.\n"
          "\n"
          "Without options it opens its window, where one click on \"Pasar datos\" makes the copy.\n"
          "\n"
          "  --run                make the copy without a window, report on standard error, and exit\n"
+         "  --changed-only       with --run: write only the source rows missing in the destination\n"
+         "                       or differing there, found as --verify finds them (also the key\n"
+         "                       changed_only in section [Destino] of the settings file)\n"
          "  --verify             compare the eleven tables of both databases by the destination's\n"
          "                       primary key and report the source rows missing in the destination\n"
          "                       and the copied values that differ; after --run, once the copy is done\n"

@@ -15,6 +15,8 @@ struct TCommandLine {
   bool copy = false;
   bool verify = false;
   std::size_t maxDifferences = 20;  // shown per table
+  // --changed-only: the copy writes only the rows missing in the destination or differing there.
+  bool changedOnly = false;
 };
 
 TCommandLine ReadCommandLine(int argc, const char* const* argv);

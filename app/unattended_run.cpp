@@ -11,6 +11,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,15 +119,22 @@ std::string Listed(const std::vector<std::string>& tables) {
 
 constexpr size_t kAll = std::size(kTablas);
 
-void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration);
+// The rows a copy wrote and those it found equal already, when it wrote only what changed.
+struct TWritten {
+  int64_t written = 0, equal = 0;
+};
+void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
+                const std::optional<TWritten>& written);
 
 // The copy of the eleven tables, with its lines; false unless all were copied.
-bool CopyTables(TModulo& modulo, bool& failed) {
+bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   const auto started = std::chrono::steady_clock::now();
   TRunProgress progress(isatty(STDERR_FILENO) == 1);
   modulo.qOrigen.SetDataLink(&progress);
   size_t copied = 0;
   int64_t rows = 0;
+  std::optional<TWritten> written;
+  if (changedOnly) written.emplace();
   for (const char* tabla : kTablas) {
     if (stopSignal.load() != 0) break;
     try {
@@ -139,16 +147,21 @@ bool CopyTables(TModulo& modulo, bool& failed) {
       break;
     }
     rows += progress.End();
+    if (written) written->written += modulo.WrittenRows(), written->equal += modulo.EqualRows();
     ++copied;
   }
   modulo.qOrigen.SetDataLink(nullptr);
-  ReportCopy(copied, rows, failed, std::chrono::steady_clock::now() - started);
+  ReportCopy(copied, rows, failed, std::chrono::steady_clock::now() - started, written);
   return copied == kAll;
 }
 
 // The line that sums up a copy.
-void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration) {
-  const std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(rows), Seconds(duration)});
+void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
+                const std::optional<TWritten>& written) {
+  std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(rows), Seconds(duration)});
+  if (written)
+    time += Arg(Tr("Run", "; %1 written, %2 equal already"),
+                {std::to_string(written->written), std::to_string(written->equal)});
   std::string summary;
   if (copied == kAll) {
     summary = Arg(Tr("Run", "All %1 tables copied: %2"), {std::to_string(kAll), time});
@@ -228,6 +241,7 @@ int RunUnattended(const TCommandLine& line) {
   std::unique_ptr<TModulo> modulo;
   try {
     modulo = std::make_unique<TModulo>(settings);
+    if (line.changedOnly) modulo->SetChangedOnly(true);
   } catch (const EClientLibraryError& error) {
     ReportFailure({}, error.what());
     return 1;
@@ -241,11 +255,11 @@ int RunUnattended(const TCommandLine& line) {
   } catch (const std::exception& error) {
     ReportFailure({}, error.what());
     failed = true;
-    if (line.copy) ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started);
+    if (line.copy) ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started, std::nullopt);
   }
   if (!failed) {
     StopBetweenTables();
-    complete = !line.copy || CopyTables(*modulo, failed);
+    complete = !line.copy || CopyTables(*modulo, line.changedOnly || settings.changedOnly, failed);
     // A copy that did not finish has nothing to be proven equal. One that did is proven
     // against the source as it read it, whatever was written there since.
     if (complete && line.verify)

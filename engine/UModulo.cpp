@@ -14,6 +14,7 @@
 #include "db_error.h"
 #include "held_row.h"
 #include "shown_value.h"
+#include "table_comparison.h"
 #include "source_select.h"
 #include "statement_blocks.h"
 #include "texts.h"
@@ -85,9 +86,6 @@ constexpr unsigned kUtf8 = 4;
 // How many source keys one probe of the destination looks up.
 constexpr size_t kMergeProbes = 32;
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-
-std::string_view TrimRight(std::string_view text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 // Whether a source value is an exact number: an integer or a decimal, or the text a
 // Firebird 4 source gives of an INT128 or DECFLOAT. A dialect-1 decimal of five or
@@ -163,6 +161,7 @@ TModulo::TModulo(const TSettings& settings) {
   Destino.SetCredentials(settings.destino);
   lockTimeout_ = settings.destino.lockTimeout.value_or(0);
   tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
+  changedOnly_ = settings.changedOnly;
 }
 
 void TModulo::DataModuleCreate() {
@@ -186,17 +185,9 @@ int TModulo::ContarRegistros(const std::string& tabla) {
   qTotal.Open();
   const TField* registros = qTotal.FindField("Registros");
   if (!registros) throw EDatabaseError(Tr("Database", "Field 'Registros' not found"));
-  const FieldData& value = registros->value;
-  int64_t count = 0;
-  if (value.kind == FieldKind::BigInt) {
-    std::memcpy(&count, value.bytes.data(), sizeof count);
-    if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
-      throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
-  } else {
-    int32_t small = 0;
-    std::memcpy(&small, value.bytes.data(), sizeof small);
-    count = small;
-  }
+  const int64_t count = IntegerValue(registros->value);
+  if (count > std::numeric_limits<int32_t>::max() || count < std::numeric_limits<int32_t>::min())
+    throw EDatabaseError(Tr("Database", "Overflow while converting variant of type (Int64) into type (Integer)"));
   qTotal.Close();
   return static_cast<int>(count);
 }
@@ -235,7 +226,7 @@ void TModulo::ReadCharsets() {
   for (qCatalogo_.Open(); !qCatalogo_.Eof(); qCatalogo_.Next()) {
     const std::vector<TField>& row = qCatalogo_.Fields();
     charsets_[static_cast<unsigned>(SelectedNumber(row.at(0)))] =
-        TCharset{std::string(TrimRight(row.at(1).value.bytes)), static_cast<int>(SelectedNumber(row.at(2)))};
+        TCharset{std::string(WithoutPadding(row.at(1).value.bytes, kCharsetUnicodeFss)), static_cast<int>(SelectedNumber(row.at(2)))};
   }
   qCatalogo_.Close();
 }
@@ -408,10 +399,12 @@ void TModulo::PasarTabla(const std::string& tabla) {
   std::vector<std::string> blobs;
   if (blobsWithRows_.value_or(BlobsWithRowsFor(Origen.RoundTrip())))
     blobs.assign(catalogo.blobs.begin(), catalogo.blobs.begin() + std::min(catalogo.blobs.size(), kMaxBlobContents));
-  qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
-  qOrigen.SetBlobContents(blobs);
+  writtenRows_ = equalRows_ = 0;
   try {
-    CopiarFilas(tabla, catalogo, blobs.size());
+    const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo) : nullptr;
+    qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
+    qOrigen.SetBlobContents(blobs);
+    CopiarFilas(tabla, catalogo, blobs.size(), toWrite);
   } catch (...) {
     // A table is copied whole or not at all: what was written of it goes.
     qOrigen.StopReading();
@@ -420,7 +413,24 @@ void TModulo::PasarTabla(const std::string& tabla) {
   }
 }
 
-void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents) {
+TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCatalogo& catalogo) {
+  // Keys in a set the program does not read itself are compared as the server reads
+  // them, in other bytes than the copy finds them in: such a table is written whole.
+  for (const std::string& name : catalogo.destinoKey) {
+    const TColumnType* column = FindColumn(catalogo.columns, name);
+    if (!column || (column->Text() && column->charset > kOctets && !DecodesItself(column->charset))) return nullptr;
+  }
+  auto keys = std::make_shared<std::unordered_set<std::string>>();
+  TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
+  comparer.OnRowToWrite([&](const std::vector<FieldData>& key) { keys->insert(RowKeyForm(key)); });
+  // A table it cannot match row by row is written whole, as without the option; the
+  // copy then says why it cannot be copied, if it cannot.
+  if (!comparer.Compare(tabla, 0).error.empty()) return nullptr;
+  return keys;
+}
+
+void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents,
+                          TRowsToWrite toWrite) {
   const std::set<std::string>& computed = catalogo.computed;
   struct TStopReading {
     TQuery& query;
@@ -479,9 +489,21 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     head = "update or insert into " + tabla + columnList + " values (";
     const std::string keysJoined = KeysJoined();
 
+    // Where the rows to write were chosen, the source fields of the destination's key find them.
+    std::vector<size_t> keyAt;
+    for (const std::string& name : catalogo.destinoKey)
+      if (const TField* field = toWrite ? ExactField(qOrigen, name) : nullptr)
+        keyAt.push_back(static_cast<size_t>(field - qOrigen.Fields().data()));
+    if (keyAt.size() != catalogo.destinoKey.size()) toWrite = nullptr;
+
     // The reading thread makes each row's values list, all but its opening " (", from
-    // values only.
-    const auto rowText = [plan, dialect](const std::vector<TField>& fields, std::string& text) {
+    // values only; none for a row that is equal already.
+    const auto rowText = [plan, dialect, toWrite, keyAt](const std::vector<TField>& fields, std::string& text) {
+      if (toWrite) {
+        std::vector<FieldData> key;
+        for (const size_t at : keyAt) key.push_back(fields[at].value);
+        if (!toWrite->count(RowKeyForm(key))) return;
+      }
       AppendValues(text, fields, plan, dialect);
     };
     qOrigen.OpenReadingAhead(rowText);
@@ -489,6 +511,15 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
 
     while (!qOrigen.Eof()) {
       const std::string& values = qOrigen.RowText();
+      if (values.empty()) {
+        ++equalRows_;
+        reading = true;
+        ++fila;
+        qOrigen.Next();
+        reading = false;
+        continue;
+      }
+      ++writtenRows_;
       tDestino.EnsureActive();
       statement_.assign(head);
       statement_ += values;
@@ -545,7 +576,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     named.SetColumn(column);
     throw named;
   }
-  CheckEveryRowKept(tabla, catalogo, fila - 1, plan.literals);
+  CheckEveryRowKept(tabla, catalogo, writtenRows_, plan.literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
 }

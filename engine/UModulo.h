@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,14 @@ class TModulo {
   // Whether short blobs come with their source rows: chosen from the source's link
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
+  // Whether a copy writes only the source rows missing in the destination or differing
+  // there: the table is compared first, in the transaction that writes it, as --verify
+  // compares it. Off unless set. A table that comparison cannot match by a key is
+  // written whole.
+  void SetChangedOnly(bool changedOnly) { changedOnly_ = changedOnly; }
+  // The rows the last table copied wrote, and those it found equal already.
+  int64_t WrittenRows() const { return writtenRows_; }
+  int64_t EqualRows() const { return equalRows_; }
 
   TConnection Origen{"Distribuidora", "source"};
   // One read-only snapshot per run: from the run's first count to TerminarLectura.
@@ -102,9 +112,13 @@ class TModulo {
   // row; none when no two are found.
   std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,
                                                                 const std::vector<TColumnLiteral>& literals);
+  // The key forms (RowKeyForm) of the source rows a copy of the table must write; null
+  // when every row is written.
+  using TRowsToWrite = std::shared_ptr<const std::unordered_set<std::string>>;
+  TRowsToWrite RowsToWrite(const std::string& tabla, const TCatalogo& catalogo);
   // `blobContents`: how many blob contents the select gives after the table's columns
-  // and its zoned instants.
-  void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents);
+  // and its zoned instants; `toWrite`: the rows to write, all when null.
+  void CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents, TRowsToWrite toWrite);
   // For a row refused for its characters: the first of its columns whose value alone
   // fails in the destination column as the row did; empty when none does. `head` is
   // the row statements' text up to their values, `columns` the names they list.
@@ -126,6 +140,9 @@ class TModulo {
   std::string statement_;  // reused for every row
   std::optional<size_t> rowsPerBlock_;
   std::optional<bool> blobsWithRows_;
+  bool changedOnly_ = false;
+  int64_t writtenRows_ = 0;
+  int64_t equalRows_ = 0;
   // How long a destination write waits for a row another transaction holds, in seconds.
   int lockTimeout_ = 0;
   // The destination's catalogue is read for tables with array columns only, in a

@@ -43,6 +43,14 @@ bool AppendAsUtf8(std::string& out, std::string_view bytes, unsigned id);
 // UNICODE_FSS take the bytes as they are.
 bool AppendInCharset(std::string& out, std::string_view utf8, unsigned id);
 
+// The byte a CHAR of set `set` is padded with: NUL in OCTETS, a blank in every other set.
+constexpr char PadOf(unsigned set) { return set == kCharsetOctets ? '\0' : ' '; }
+// `text` without the padding a CHAR of set `set` ends with.
+constexpr std::string_view WithoutPadding(std::string_view text, unsigned set) {
+  const auto last = text.find_last_not_of(PadOf(set));
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
 // The character of valid UTF-8 at `at`, moving `at` past it; none, leaving `at`, for a
 // byte that begins no valid character (overlong forms and surrogates included).
 std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at);

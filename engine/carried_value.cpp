@@ -12,17 +12,6 @@
 namespace pasaje {
 namespace {
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-bool IsInteger(FieldKind kind) {
-  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
-}
-
-template <typename T>
-T Native(const FieldData& value) {
-  T native{};
-  if (value.bytes.size() == sizeof native) std::memcpy(&native, value.bytes.data(), sizeof native);
-  return native;
-}
 
 // An exact number in a floating-point column is its nearest value there, bit for bit;
 // none when the source value is no exact number.
@@ -35,18 +24,11 @@ std::optional<bool> SameApproximate(const FieldData& s, int sourceDialect, const
   const std::optional<double> nearest = NearestApproximate(ExactText(s, sourceDialect), d.kind == FieldKind::Float);
   if (!nearest) return std::nullopt;
   if (d.kind == FieldKind::Float)
-    return std::bit_cast<uint32_t>(static_cast<float>(*nearest)) == std::bit_cast<uint32_t>(Native<float>(d));
-  return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(Native<double>(d));
+    return std::bit_cast<uint32_t>(static_cast<float>(*nearest)) == std::bit_cast<uint32_t>(NativeValue<float>(d));
+  return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(NativeValue<double>(d));
 }
 
 }  // namespace
-
-char PadOf(unsigned set) { return set == kCharsetOctets ? '\0' : ' '; }
-
-std::string_view WithoutPadding(std::string_view text, unsigned set) {
-  const auto last = text.find_last_not_of(PadOf(set));
-  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
 
 std::optional<std::string> CarriedText(std::string_view bytes, unsigned from, unsigned to) {
   const auto binary = [](unsigned set) { return set == kCharsetNone || set == kCharsetOctets; };

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_charsets.h"
 #include "field_data.h"
 
 namespace pasaje {
@@ -14,11 +15,6 @@ struct TCarriage {
   unsigned destinationSet = 0;  // the set of the destination value's bytes, for text
   bool destinationFixed = false;  // the destination is a CHAR, padded to its length
 };
-
-// The byte a CHAR of set `set` is padded with: NUL in OCTETS, a blank in every other set.
-char PadOf(unsigned set);
-// `text` without the padding a CHAR of set `set` ends with.
-std::string_view WithoutPadding(std::string_view text, unsigned set);
 
 // The bytes a source text of set `from` lands as in a column of set `to`: the same
 // characters in that set. None when a byte of the source is no character of its set,

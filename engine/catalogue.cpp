@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_charsets.h"
 #include "db_query.h"
 #include "value_text.h"
 
@@ -17,31 +18,12 @@ std::string Literal(const TConnection& connection, const std::string& text) {
   return literal;
 }
 
-std::string WithoutPadding(std::string_view name) { return std::string(name.substr(0, name.find_last_not_of(' ') + 1)); }
+// A name as the catalogue's CHAR holds it, without its padding.
+std::string Unpadded(std::string_view name) { return std::string(WithoutPadding(name, kCharsetUnicodeFss)); }
 
 }  // namespace
 
-int64_t SelectedNumber(const TField& field) {
-  const FieldData& value = field.value;
-  if (value.isNull) return 0;
-  switch (value.kind) {
-    case FieldKind::SmallInt: {
-      int16_t number = 0;
-      std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
-      return number;
-    }
-    case FieldKind::Integer: {
-      int32_t number = 0;
-      std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
-      return number;
-    }
-    default: {
-      int64_t number = 0;
-      std::memcpy(&number, value.bytes.data(), std::min(sizeof number, value.bytes.size()));
-      return number;
-    }
-  }
-}
+int64_t SelectedNumber(const TField& field) { return field.value.isNull ? 0 : IntegerValue(field.value); }
 
 namespace {
 
@@ -66,7 +48,7 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
   for (query.Open(); !query.Eof(); query.Next()) {
     const std::vector<TField>& row = query.Fields();
     TColumnType column;
-    column.name = WithoutPadding(row.at(0).value.bytes);
+    column.name = Unpadded(row.at(0).value.bytes);
     column.type = Number(row.at(1));
     column.subType = Number(row.at(2));
     column.scale = Number(row.at(3));
@@ -75,8 +57,8 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
     column.charLength = Number(row.at(6));
     column.charset = static_cast<unsigned>(Number(row.at(7)));
     column.computed = Number(row.at(8)) != 0;
-    if (!row.at(9).value.isNull) column.charsetName = WithoutPadding(row.at(9).value.bytes);
-    if (!row.at(10).value.isNull) column.collationName = WithoutPadding(row.at(10).value.bytes);
+    if (!row.at(9).value.isNull) column.charsetName = Unpadded(row.at(9).value.bytes);
+    if (!row.at(10).value.isNull) column.collationName = Unpadded(row.at(10).value.bytes);
     columns.push_back(std::move(column));
   }
   query.Close();
@@ -126,7 +108,7 @@ std::vector<std::string> CatalogueNames(TConnection& connection, TTransaction& t
   query.SetSQL(std::move(sql));
   std::vector<std::string> names;
   for (query.Open(); !query.Eof(); query.Next()) {
-    names.push_back(WithoutPadding(query.Fields().at(0).value.bytes));
+    names.push_back(Unpadded(query.Fields().at(0).value.bytes));
   }
   query.Close();
   return names;

@@ -11,11 +11,6 @@
 namespace pasaje {
 namespace {
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-bool IsInteger(FieldKind kind) {
-  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
-}
-
 // The columns of a table's "select *", with their kinds and sets.
 std::vector<TField> ResultColumns(TConnection& connection, TTransaction& transaction, const std::string& tabla) {
   TQuery query(connection, transaction);

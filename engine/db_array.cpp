@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_charsets.h"
 #include "db_error.h"
 #include "db_query.h"
 #include "fb_client.h"
@@ -13,28 +14,12 @@ namespace pasaje {
 namespace {
 
 int64_t IntegerOf(const FieldData& value) {
-  switch (value.kind) {
-    case FieldKind::SmallInt: {
-      int16_t small = 0;
-      std::memcpy(&small, value.bytes.data(), sizeof small);
-      return small;
-    }
-    case FieldKind::Integer: {
-      int32_t integer = 0;
-      std::memcpy(&integer, value.bytes.data(), sizeof integer);
-      return integer;
-    }
-    case FieldKind::BigInt: {
-      int64_t big = 0;
-      std::memcpy(&big, value.bytes.data(), sizeof big);
-      return big;
-    }
-    default:
-      throw EDatabaseError(Tr("Database", "The catalogue describes an array column in a way the program does not know"));
-  }
+  if (!IsInteger(value.kind))
+    throw EDatabaseError(Tr("Database", "The catalogue describes an array column in a way the program does not know"));
+  return IntegerValue(value);
 }
 
-std::string Trimmed(std::string_view name) { return std::string(name.substr(0, name.find_last_not_of(' ') + 1)); }
+std::string Trimmed(std::string_view name) { return std::string(WithoutPadding(name, kCharsetUnicodeFss)); }
 
 bool IsText(int elementType) { return elementType == blr_text || elementType == blr_varying; }
 

@@ -24,6 +24,14 @@ enum class FieldKind {
   Array,      // the whole array as one slice of its column's shape (db_array.h); no text form
 };
 
+// Whether values of a kind are text or blob bytes.
+constexpr bool IsText(FieldKind kind) {
+  return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob;
+}
+constexpr bool IsInteger(FieldKind kind) {
+  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
+}
+
 // A character set as the server names it, and the most bytes one of its
 // characters takes.
 struct TCharset {

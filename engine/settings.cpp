@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -100,6 +101,30 @@ std::optional<int> LoadSeconds(const TEnvironment& environment, const TSettingsF
   return std::nullopt;
 }
 
+// A yes or no from the environment variable `variable` or the key `key` of the file's
+// section; no when neither gives one. Another value leaves the connection a refusal.
+bool LoadSwitch(const TEnvironment& environment, const TSettingsFile& file, const std::string& variable,
+                const std::string& section, const char* key, TCredentials& credentials) {
+  std::optional<std::string> value = environment(variable.c_str());
+  std::string setting = variable;
+  if (!value || value->empty()) {
+    value.reset();
+    if (auto s = file.ini.find(section); s != file.ini.end())
+      if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) {
+        value = k->second;
+        setting = Arg(Tr("Settings", "the key %1 in section [%2] of %3"), {key, section, file.path});
+      }
+  }
+  if (!value) return false;
+  std::string word;
+  for (const char c : *value) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (word == "yes" || word == "true" || word == "1") return true;
+  if (word == "no" || word == "false" || word == "0") return false;
+  if (credentials.refusal.empty())
+    credentials.refusal = Arg(Tr("Settings", "The setting %1, \"%2\", is neither yes nor no"), {setting, *value});
+  return false;
+}
+
 TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile& file, const std::string& role,
                             const std::string& section, const std::string& noPassword) {
   const std::string userVariable = "PASAJE_" + role + "_USER";
@@ -163,6 +188,7 @@ TSettings LoadSettings(const TEnvironment& environment) {
   // Only the destination is written, so only its rows can be held by another transaction.
   settings.destino.lockTimeout = LoadSeconds(environment, file, "PASAJE_DESTINO_LOCK_TIMEOUT", "Destino",
                                              "lock_timeout", 0, "lock timeout", settings.destino);
+  settings.changedOnly = LoadSwitch(environment, file, "PASAJE_CHANGED_ONLY", "Destino", "changed_only", settings.destino);
   return settings;
 }
 

@@ -17,6 +17,8 @@ constexpr int kUnattendedLockTimeout = 30;
 struct TSettings {
   TCredentials origen;
   TCredentials destino;
+  // A copy writes only the rows missing in the destination or differing there.
+  bool changedOnly = false;
 };
 
 // Reads the credentials of both connections. For each of user and password:
@@ -30,7 +32,10 @@ struct TSettings {
 // timeout of each: PASAJE_ORIGEN_CONNECT_TIMEOUT / PASAJE_DESTINO_CONNECT_TIMEOUT,
 // else the key connect_timeout, else 15 s; the destination's lock timeout:
 // PASAJE_DESTINO_LOCK_TIMEOUT, else the key lock_timeout in [Destino], else
-// unset. A timeout that is not a whole number of seconds is a refusal too.
+// unset. A timeout that is not a whole number of seconds is a refusal too. Whether a
+// copy writes only the rows that changed: PASAJE_CHANGED_ONLY, else the key
+// changed_only in [Destino] (yes/no, true/false, 1/0), else no; another value is a
+// refusal of the destination.
 using TEnvironment = std::function<std::optional<std::string>(const char* name)>;
 TSettings LoadSettings(const TEnvironment& environment);
 TSettings LoadSettings();

@@ -108,8 +108,6 @@ std::string ShownBytes(std::string_view bytes) {
   return shown;
 }
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-
 }  // namespace
 
 std::string ShownValue(const FieldData& value, unsigned charsetId, int dialect) {

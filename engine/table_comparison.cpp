@@ -32,26 +32,6 @@ constexpr size_t kRangeBytes = 8 << 20;
 // Source keys one query finds the destination rows of, when bytes alone do not match them.
 constexpr size_t kProbeKeys = 32;
 
-bool IsText(FieldKind kind) { return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob; }
-bool IsInteger(FieldKind kind) {
-  return kind == FieldKind::SmallInt || kind == FieldKind::Integer || kind == FieldKind::BigInt;
-}
-
-template <typename T>
-T Native(std::string_view bytes) {
-  T native{};
-  if (bytes.size() >= sizeof native) std::memcpy(&native, bytes.data(), sizeof native);
-  return native;
-}
-
-int64_t AsInteger(const FieldData& value) {
-  switch (value.kind) {
-    case FieldKind::SmallInt: return Native<int16_t>(value.bytes);
-    case FieldKind::Integer: return Native<int32_t>(value.bytes);
-    default: return Native<int64_t>(value.bytes);
-  }
-}
-
 template <typename T>
 int Order(const T& a, const T& b) {
   return a < b ? -1 : (b < a ? 1 : 0);
@@ -72,18 +52,23 @@ int PaddedOrder(std::string_view a, std::string_view b, char pad) {
 // as if padded with its set's padding.
 int CompareKey(const FieldData& a, const FieldData& b, unsigned set) {
   if (a.isNull || b.isNull) return Order(!a.isNull, !b.isNull);
-  if (IsInteger(a.kind)) return Order(AsInteger(a), AsInteger(b));
+  if (IsInteger(a.kind)) return Order(IntegerValue(a), IntegerValue(b));
   switch (a.kind) {
     case FieldKind::Char:
     case FieldKind::VarChar: return PaddedOrder(a.bytes, b.bytes, PadOf(set));
-    case FieldKind::Date: return Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
-    case FieldKind::Time: return Order(Native<uint32_t>(a.bytes), Native<uint32_t>(b.bytes));
+    case FieldKind::Date: return Order(NativeValue<int32_t>(a), NativeValue<int32_t>(b));
+    case FieldKind::Time: return Order(NativeValue<uint32_t>(a), NativeValue<uint32_t>(b));
     case FieldKind::Timestamp: {
-      const int days = Order(Native<int32_t>(a.bytes), Native<int32_t>(b.bytes));
-      return days ? days : Order(Native<uint32_t>(a.bytes.substr(4)), Native<uint32_t>(b.bytes.substr(4)));
+      struct TStamp {
+        int32_t date;
+        uint32_t time;
+      };
+      const TStamp x = NativeValue<TStamp>(a), y = NativeValue<TStamp>(b);
+      const int days = Order(x.date, y.date);
+      return days ? days : Order(x.time, y.time);
     }
-    case FieldKind::Double: return Order(Native<double>(a.bytes), Native<double>(b.bytes));
-    case FieldKind::Float: return Order(Native<float>(a.bytes), Native<float>(b.bytes));
+    case FieldKind::Double: return Order(NativeValue<double>(a), NativeValue<double>(b));
+    case FieldKind::Float: return Order(NativeValue<float>(a), NativeValue<float>(b));
     default: return Order(a.bytes, b.bytes);
   }
 }
@@ -138,8 +123,9 @@ class TSide {
 // The differences of one table, counted and kept up to the cap.
 class TNotes {
  public:
-  TNotes(const TComparisonPlan& plan, TTableComparison& result, size_t maxDifferences)
-      : plan_(plan), result_(result), max_(maxDifferences), joined_(Tr("Copy", "%1 and %2")) {}
+  TNotes(const TComparisonPlan& plan, TTableComparison& result, size_t maxDifferences,
+         const TTableComparer::TRowToWrite& rowToWrite)
+      : plan_(plan), result_(result), max_(maxDifferences), joined_(Tr("Copy", "%1 and %2")), rowToWrite_(rowToWrite) {}
 
   // The source row's key as every message names it.
   template <typename TValueOf>
@@ -153,9 +139,12 @@ class TNotes {
     return text;
   }
 
-  void Missing(std::string key) {
+  template <typename TValueOf>
+  void Missing(TValueOf valueOf, int dialect) {
     ++result_.missing;
-    Note({std::move(key), {}, {}, {}});
+    if (max_ > 0) Note({KeyText(valueOf, dialect), {}, {}, {}});
+    else ++result_.differenceCount;
+    ToWrite(valueOf);
   }
 
   // Compares a matched pair of rows column by column; `key` makes the row's name when
@@ -168,14 +157,29 @@ class TNotes {
       const TComparedColumn& column = plan_.columns[c];
       const FieldData s = sourceOf(c), d = destinationOf(c);
       if (SameAsCarried(s, sourceDialect, d, destinationDialect, column.carriage)) continue;
+      if (max_ == 0) {
+        // Only counted: no text is made.
+        ++result_.differenceCount;
+        same = false;
+        continue;
+      }
       if (same) name = key();
       same = false;
       Note(Shown(name, column, s, sourceDialect, d, destinationDialect));
     }
     ++(same ? result_.equal : result_.changed);
+    if (!same) ToWrite(sourceOf);
   }
 
  private:
+  template <typename TValueOf>
+  void ToWrite(TValueOf valueOf) {
+    if (!rowToWrite_) return;
+    std::vector<FieldData> key;
+    for (const size_t c : plan_.keyColumns) key.push_back(valueOf(c));
+    rowToWrite_(key);
+  }
+
   void Note(TDifference difference) {
     if (result_.differences.size() < max_) result_.differences.push_back(std::move(difference));
     ++result_.differenceCount;
@@ -201,6 +205,7 @@ class TNotes {
   TTableComparison& result_;
   size_t max_;
   std::string joined_;
+  const TTableComparer::TRowToWrite& rowToWrite_;
 };
 
 // Both sides in key order, walked together.
@@ -250,7 +255,7 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
       continue;
     }
     if (order < 0) {
-      notes.Missing(notes.KeyText(sourceOf, source.Dialect()));
+      notes.Missing(sourceOf, source.Dialect());
       advance(source, lastSource);
       continue;
     }
@@ -451,7 +456,7 @@ class TLookup {
       const auto sourceOf = [&](size_t c) { return SourceValue(row, c); };
       const auto keyText = [&] { return notes_.KeyText(sourceOf, sourceDialect_); };
       if (!match[r]) {
-        notes_.Missing(keyText());
+        notes_.Missing(sourceOf, sourceDialect_);
         continue;
       }
       const TOwnedRow& there = found[*match[r]];
@@ -516,10 +521,12 @@ class TLookup {
 
 }  // namespace
 
-TTableComparer::TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot)
+TTableComparer::TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot,
+                               TTransaction* destinationTransaction)
     : origen_(origen),
       destino_(destino),
       sourceSnapshot_(sourceSnapshot),
+      destinationTransaction_(destinationTransaction),
       tOrigen_(origen, kReadOnlySnapshotNoWait),
       tDestino_(destino, kReadOnlySnapshotNoWait) {}
 
@@ -533,7 +540,7 @@ void TTableComparer::End() noexcept {
 TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDifferences) {
   TTableComparison result;
   result.tabla = tabla;
-  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, tDestino_);
+  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, Destination());
   if (!planned.plan) {
     result.error = std::move(planned.refusal);
     return result;
@@ -541,17 +548,30 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   const TComparisonPlan& plan = *planned.plan;
   if (plan.ordered) {
     try {
-      TNotes notes(plan, result, maxDifferences);
-      CompareInOrder(plan, origen_, Source(), destino_, tDestino_, notes, result);
+      TNotes notes(plan, result, maxDifferences, rowToWrite_);
+      CompareInOrder(plan, origen_, Source(), destino_, Destination(), notes, result);
       return result;
     } catch (const TOrderLost&) {
       result = TTableComparison{};
       result.tabla = tabla;
     }
   }
-  TNotes notes(plan, result, maxDifferences);
-  TLookup(plan, destino_, tDestino_, notes, result).Run(origen_, Source());
+  TNotes notes(plan, result, maxDifferences, rowToWrite_);
+  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source());
   return result;
+}
+
+std::string RowKeyForm(const std::vector<FieldData>& key) {
+  std::string form;
+  for (const FieldData& value : key) {
+    if (value.isNull) {
+      form += "-;";
+      continue;
+    }
+    form += std::to_string(value.bytes.size()) + ":";
+    form += value.bytes;
+  }
+  return form;
 }
 
 }  // namespace pasaje

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db_connection.h"
+#include "field_data.h"
 
 namespace pasaje {
 
@@ -45,8 +47,11 @@ struct TTableComparison {
 class TTableComparer {
  public:
   // `sourceSnapshot`: the source transaction to read in, active, such as the one a copy
-  // read its rows in; the comparer's own snapshot when null. End leaves it as it is.
-  TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot = nullptr);
+  // read its rows in; `destinationTransaction` the destination's, such as the one a copy
+  // of the table writes in; the comparer's own snapshot for each left null. End leaves
+  // those given as they are.
+  TTableComparer(TConnection& origen, TConnection& destino, TTransaction* sourceSnapshot = nullptr,
+                 TTransaction* destinationTransaction = nullptr);
   ~TTableComparer();
   TTableComparer(const TTableComparer&) = delete;
   TTableComparer& operator=(const TTableComparer&) = delete;
@@ -59,14 +64,27 @@ class TTableComparer {
   // Ends the comparer's own snapshots. Never raises.
   void End() noexcept;
 
+  // Called, from then on, with the source values of the destination key's columns of
+  // every source row missing in the destination or differing there: the rows a copy of
+  // the table must write.
+  using TRowToWrite = std::function<void(const std::vector<FieldData>& key)>;
+  void OnRowToWrite(TRowToWrite rowToWrite) { rowToWrite_ = std::move(rowToWrite); }
+
  private:
   TTransaction& Source() { return sourceSnapshot_ ? *sourceSnapshot_ : tOrigen_; }
+  TTransaction& Destination() { return destinationTransaction_ ? *destinationTransaction_ : tDestino_; }
 
   TConnection& origen_;
   TConnection& destino_;
   TTransaction* sourceSnapshot_;
+  TTransaction* destinationTransaction_;
   TTransaction tOrigen_;
   TTransaction tDestino_;
+  TRowToWrite rowToWrite_;
 };
+
+// A row's key values as one text of their bytes: how a copy finds again the rows a
+// comparison chose for it.
+std::string RowKeyForm(const std::vector<FieldData>& key);
 
 }  // namespace pasaje

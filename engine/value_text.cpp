@@ -19,14 +19,7 @@ constexpr int kMaxFieldScale = 32767;
 
 template <typename T>
 T ReadNative(const FieldData& value) {
-  if (value.bytes.size() != sizeof(T)) {
-    throw std::invalid_argument("value of " + std::to_string(value.bytes.size()) +
-                                " bytes where " + std::to_string(sizeof(T)) +
-                                " were expected");
-  }
-  T result;
-  std::memcpy(&result, value.bytes.data(), sizeof(T));
-  return result;
+  return NativeValue<T>(value);
 }
 
 // Exact fixed point: digits of `unscaled` times 10^scale, no exponent, no
@@ -295,11 +288,16 @@ void AppendCharsetLiteral(std::string& out, std::string_view text, const TCharse
   out += ')';
 }
 
-bool IsText(FieldKind kind) {
-  return kind == FieldKind::Char || kind == FieldKind::VarChar || kind == FieldKind::Blob;
-}
-
 }  // namespace
+
+std::int64_t IntegerValue(const FieldData& value) {
+  switch (value.kind) {
+    case FieldKind::SmallInt: return NativeValue<std::int16_t>(value);
+    case FieldKind::Integer: return NativeValue<std::int32_t>(value);
+    case FieldKind::BigInt: return NativeValue<std::int64_t>(value);
+    default: throw std::invalid_argument("not an integer");
+  }
+}
 
 void AppendValueText(std::string& out, const FieldData& value, int dialect) {
   if (value.isNull) return;

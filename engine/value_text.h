@@ -1,12 +1,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "field_data.h"
 
 namespace pasaje {
+
+// The native value of a number, date or time: its bytes must have the size of T, or
+// std::invalid_argument is thrown, a fault of the caller, never a value to be guessed at.
+template <typename T>
+T NativeValue(const FieldData& value) {
+  if (value.bytes.size() != sizeof(T))
+    throw std::invalid_argument("value of " + std::to_string(value.bytes.size()) + " bytes where " +
+                                std::to_string(sizeof(T)) + " were expected");
+  T result;
+  std::memcpy(&result, value.bytes.data(), sizeof(T));
+  return result;
+}
+// The value of a SMALLINT, INTEGER or BIGINT, unscaled; std::invalid_argument for another kind.
+std::int64_t IntegerValue(const FieldData& value);
 
 // Appends the text form of one source value (without apostrophes) to `out`.
 // A NULL appends nothing; callers that build statements use AppendLiteral.

@@ -20,12 +20,23 @@
         <translation>--max-differences lleva un número, no &apos;%1&apos;</translation>
     </message>
     <message>
-        <source>Usage: pasaje [--run] [--verify [--max-differences N]]
+        <source>Try &apos;pasaje --help&apos; for more information.</source>
+        <translation>Pruebe &apos;pasaje --help&apos; para más información.</translation>
+    </message>
+    <message>
+        <source>--changed-only needs --run</source>
+        <translation>--changed-only necesita --run</translation>
+    </message>
+    <message>
+        <source>Usage: pasaje [--run [--changed-only]] [--verify [--max-differences N]]
 Copies the eleven tables of the Firebird database Distribuidora to Distribuir.
 
 Without options it opens its window, where one click on &quot;Pasar datos&quot; makes the copy.
 
   --run                make the copy without a window, report on standard error, and exit
+  --changed-only       with --run: write only the source rows missing in the destination
+                       or differing there, found as --verify finds them (also the key
+                       changed_only in section [Destino] of the settings file)
   --verify             compare the eleven tables of both databases by the destination&apos;s
                        primary key and report the source rows missing in the destination
                        and the copied values that differ; after --run, once the copy is done
@@ -45,12 +56,15 @@ SIGTERM, SIGHUP once the table being copied was committed.
 
 See pasaje(1) for the settings and for scheduled runs.
 </source>
-        <translation>Uso: pasaje [--run] [--verify [--max-differences N]]
+        <translation>Uso: pasaje [--run [--changed-only]] [--verify [--max-differences N]]
 Copia las once tablas de la base de datos Firebird Distribuidora a Distribuir.
 
 Sin opciones abre su ventana, donde un clic en &quot;Pasar datos&quot; hace la copia.
 
   --run                hace la copia sin ventana, informa por la salida de errores y termina
+  --changed-only       con --run: escribe solo los registros del origen que faltan en el
+                       destino o difieren en él, hallados como los halla --verify (también
+                       la clave changed_only de la sección [Destino] del archivo de configuración)
   --verify             compara las once tablas de ambas bases por la clave primaria del
                        destino e informa los registros del origen que faltan en el destino
                        y los valores copiados que difieren; después de --run, al terminar la copia
@@ -70,10 +84,6 @@ detenida por SIGINT, SIGTERM, SIGHUP una vez confirmada la tabla que se estaba c
 
 Vea pasaje(1) para la configuración y las copias programadas.
 </translation>
-    </message>
-    <message>
-        <source>Try &apos;pasaje --help&apos; for more information.</source>
-        <translation>Pruebe &apos;pasaje --help&apos; para más información.</translation>
     </message>
 </context>
 <context>
@@ -355,6 +365,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>Stopped by %1: %2 of %3 tables copied (%4); not copied: %5</source>
         <translation>Detenida por %1: %2 de %3 tablas copiadas (%4); sin copiar: %5</translation>
     </message>
+    <message>
+        <source>; %1 written, %2 equal already</source>
+        <translation>; %1 escritos, %2 ya iguales</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
@@ -393,6 +407,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>The connect timeout set by %1, &quot;%2&quot;, is not a whole number of seconds from %3 to %4</source>
         <translation>La espera de conexión fijada por %1, &quot;%2&quot;, no es un número entero de segundos de %3 a %4</translation>
+    </message>
+    <message>
+        <source>The setting %1, &quot;%2&quot;, is neither yes nor no</source>
+        <translation>El valor de %1, &quot;%2&quot;, no es ni sí (yes) ni no (no)</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,96 @@
+// pasaje --run --changed-only as a process of its own, on the embedded engine: after a
+// full copy it writes nothing; after rows change on either side it writes exactly the
+// rows that differ, leaving the destination as a full copy would; a table that fails is
+// left as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/child_process.h"
+#include "support/firebird_fixture.h"
+#include "support/raw_rows.h"
+
+namespace pasaje::test {
+namespace {
+
+class TChangedOnlyTest : public TProgramTest {
+ protected:
+  // The demo tables copied in full, and a destination trigger that counts the rows of
+  // Articulos written from then on.
+  void CopyDemoAndCountWrites() {
+    CreateDemoDatabases(50);
+    ASSERT_EQ(RunPasajeUndated({"--run"}).exitCode, 0);
+    RunSql("Distribuir",
+           "create table ESCRITAS (CODIGO integer);\n"
+           "set term ^;\n"
+           "create trigger CUENTA_ESCRITAS for ARTICULOS after insert or update as\n"
+           "begin insert into ESCRITAS values (new.CODIGO); end^\n"
+           "set term ;^\ncommit;\n");
+  }
+  int64_t Written() {
+    const auto rows = QueryRows(EmbeddedSettings().destino, "Distribuir", "select cast(count(*) as varchar(20)) from ESCRITAS");
+    return std::stoll(rows.at(0).at(0).second);
+  }
+};
+
+TEST_F(TChangedOnlyTest, WritesExactlyTheRowsThatDiffer) {
+  CopyDemoAndCountWrites();
+  const TChildRun unchanged = RunPasajeUndated({"--run", "--changed-only"});
+  EXPECT_EQ(unchanged.exitCode, 0) << unchanged.err;
+  EXPECT_NE(unchanged.err.find("; 0 written, "), std::string::npos) << unchanged.err;
+  EXPECT_EQ(Written(), 0);
+
+  // Two rows changed and one added in the source, one deleted there (a copy never
+  // deletes), one changed in the destination, one blob changed in its last byte.
+  RunSql("Distribuidora",
+         "update ARTICULOS set PRECIO = PRECIO + 1 where CODIGO in (select first 2 CODIGO from ARTICULOS order by CODIGO);"
+         "insert into ARTICULOS (CODIGO, DESCRIPCION) values (990001, 'Nuevo');"
+         "delete from ARTICULOS where CODIGO = (select max(CODIGO) from ARTICULOS where CODIGO < 990000);"
+         "update ARTICULOS set FOTO = x'00FF0102' where CODIGO = (select first 1 skip 10 CODIGO from ARTICULOS order by CODIGO);"
+         "commit;");
+  RunSql("Distribuir",
+         "update ARTICULOS set DESCRIPCION = 'Otra' where CODIGO = (select first 1 skip 20 CODIGO from ARTICULOS order by CODIGO);"
+         "commit;");
+  RunSql("Distribuir", "delete from ESCRITAS; commit;");
+  const TChildRun changed = RunPasajeUndated({"--run", "--changed-only"});
+  EXPECT_EQ(changed.exitCode, 0) << changed.err;
+  EXPECT_EQ(Written(), 5);
+  EXPECT_NE(changed.err.find("; 5 written, "), std::string::npos) << changed.err;
+  const TChildRun verify = RunPasajeUndated({"--verify"});
+  EXPECT_EQ(verify.exitCode, 0) << verify.err;
+}
+
+TEST_F(TChangedOnlyTest, ATableThatFailsIsLeftAsItWas) {
+  CopyDemoAndCountWrites();
+  RunSql("Distribuidora",
+         "update ARTICULOS set PRECIO = 5, DESCRIPCION = 'Cambiada' where CODIGO in "
+         "(select first 3 CODIGO from ARTICULOS order by CODIGO);"
+         "update ARTICULOS set PRECIO = -1 where CODIGO = (select first 1 skip 30 CODIGO from ARTICULOS order by CODIGO);"
+         "commit;");
+  RunSql("Distribuir", "alter table ARTICULOS add constraint SIN_NEGATIVOS check (PRECIO >= 0); commit;");
+  const auto before = QueryRows(EmbeddedSettings().destino, "Distribuir", "select CODIGO, DESCRIPCION, PRECIO from ARTICULOS order by 1");
+  const TChildRun run = RunPasajeUndated({"--run", "--changed-only"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("SIN_NEGATIVOS"), std::string::npos) << run.err;
+  EXPECT_EQ(QueryRows(EmbeddedSettings().destino, "Distribuir", "select CODIGO, DESCRIPCION, PRECIO from ARTICULOS order by 1"),
+            before);
+  EXPECT_EQ(Written(), 0);
+}
+
+TEST_F(TChangedOnlyTest, IsASettingAndNeedsRun) {
+  CopyDemoAndCountWrites();
+  setenv("PASAJE_CHANGED_ONLY", "yes", 1);
+  const TChildRun run = RunPasajeUndated({"--run"});
+  unsetenv("PASAJE_CHANGED_ONLY");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("; 0 written, "), std::string::npos) << run.err;
+  EXPECT_EQ(Written(), 0);
+
+  const TChildRun alone = RunPasajeUndated({"--changed-only"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_TRUE(alone.err.starts_with("pasaje: --changed-only needs --run\n")) << alone.err;
+}
+
+}  // namespace
+}  // namespace pasaje::test
