@@ -402,8 +402,21 @@ void TModulo::PasarTabla(const std::string& tabla) {
   writtenRows_ = equalRows_ = 0;
   try {
     const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo) : nullptr;
+    if (toWrite && toWrite->empty()) {
+      // Equal already: nothing to read again nor to write.
+      if (tDestino.Active()) tDestino.Commit();
+      return;
+    }
     qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
     qOrigen.SetBlobContents(blobs);
+    // The comparison told the progress of every source row: the rows are not counted twice.
+    TDataLink* const link = qOrigen.DataLink();
+    if (toWrite) qOrigen.SetDataLink(nullptr);
+    struct TRestoreLink {
+      TQuery& query;
+      TDataLink* link;
+      ~TRestoreLink() { query.SetDataLink(link); }
+    } restore{qOrigen, link};
     CopiarFilas(tabla, catalogo, blobs.size(), toWrite);
   } catch (...) {
     // A table is copied whole or not at all: what was written of it goes.
@@ -422,10 +435,13 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   }
   auto keys = std::make_shared<std::unordered_set<std::string>>();
   TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
+  comparer.SetDataLink(qOrigen.DataLink());
   comparer.OnRowToWrite([&](const std::vector<FieldData>& key) { keys->insert(RowKeyForm(key)); });
   // A table it cannot match row by row is written whole, as without the option; the
   // copy then says why it cannot be copied, if it cannot.
-  if (!comparer.Compare(tabla, 0).error.empty()) return nullptr;
+  const TTableComparison comparison = comparer.Compare(tabla, 0);
+  if (!comparison.error.empty()) return nullptr;
+  equalRows_ = comparison.equal;
   return keys;
 }
 
@@ -512,7 +528,6 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     while (!qOrigen.Eof()) {
       const std::string& values = qOrigen.RowText();
       if (values.empty()) {
-        ++equalRows_;
         reading = true;
         ++fila;
         qOrigen.Next();

@@ -65,6 +65,7 @@ class TQuery {
   int Dialect() const { return connection_.Dialect(); }
 
   void SetDataLink(TDataLink* link) { dataLink_ = link; }
+  TDataLink* DataLink() const { return dataLink_; }
 
  private:
   friend class TConnection;

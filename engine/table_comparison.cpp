@@ -104,8 +104,10 @@ struct TOwnedRow {
 // One side of a table, read ahead on a thread of its own.
 class TSide {
  public:
-  TSide(TConnection& connection, TTransaction& transaction, const std::string& sql, std::vector<std::string> blobs)
+  TSide(TConnection& connection, TTransaction& transaction, const std::string& sql, std::vector<std::string> blobs,
+        TDataLink* link = nullptr)
       : query_(connection, transaction) {
+    query_.SetDataLink(link);
     query_.SetSQL(sql);
     query_.SetBlobContents(std::move(blobs));
     query_.OpenReadingAhead(nullptr);
@@ -210,7 +212,7 @@ class TNotes {
 
 // Both sides in key order, walked together.
 void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
-                    TTransaction& tDestino, TNotes& notes, TTableComparison& result) {
+                    TTransaction& tDestino, TNotes& notes, TTableComparison& result, TDataLink* link) {
   const auto ordered = [&](int dialect) {
     std::string text = " order by ";
     for (size_t k = 0; k < plan.key.size(); ++k) {
@@ -224,7 +226,7 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
                                                   BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs);
   const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {},
                                                        BlobsWithRowsFor(destino.RoundTrip()), destinationBlobs);
-  TSide source(origen, tOrigen, sourceSelect + ordered(origen.Dialect()), sourceBlobs);
+  TSide source(origen, tOrigen, sourceSelect + ordered(origen.Dialect()), sourceBlobs, link);
   TSide target(destino, tDestino, destinationSelect + ordered(destino.Dialect()), destinationBlobs);
 
   const auto compareKeys = [&](auto sourceOf, auto destinationOf) {
@@ -284,7 +286,7 @@ class TLookup {
     for (size_t k = 0; k < plan.key.size(); ++k) AppendColumnName(keyNames_[k], plan.key[k], destino.Dialect());
   }
 
-  void Run(TConnection& origen, TTransaction& tOrigen) {
+  void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link) {
     std::vector<std::string> sourceBlobs;
     std::string order = " order by ";
     for (size_t k = 0; k < plan_.key.size(); ++k) {
@@ -294,7 +296,7 @@ class TLookup {
     TSide source(origen, tOrigen,
                  ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs) +
                      order,
-                 sourceBlobs);
+                 sourceBlobs, link);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
     {
@@ -549,7 +551,7 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   if (plan.ordered) {
     try {
       TNotes notes(plan, result, maxDifferences, rowToWrite_);
-      CompareInOrder(plan, origen_, Source(), destino_, Destination(), notes, result);
+      CompareInOrder(plan, origen_, Source(), destino_, Destination(), notes, result, dataLink_);
       return result;
     } catch (const TOrderLost&) {
       result = TTableComparison{};
@@ -557,7 +559,7 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
     }
   }
   TNotes notes(plan, result, maxDifferences, rowToWrite_);
-  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source());
+  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source(), dataLink_);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data_link.h"
 #include "db_connection.h"
 #include "field_data.h"
 
@@ -69,6 +70,8 @@ class TTableComparer {
   // the table must write.
   using TRowToWrite = std::function<void(const std::vector<FieldData>& key)>;
   void OnRowToWrite(TRowToWrite rowToWrite) { rowToWrite_ = std::move(rowToWrite); }
+  // Told of the reading of the source rows as a query's data link is.
+  void SetDataLink(TDataLink* link) { dataLink_ = link; }
 
  private:
   TTransaction& Source() { return sourceSnapshot_ ? *sourceSnapshot_ : tOrigen_; }
@@ -81,6 +84,7 @@ class TTableComparer {
   TTransaction tOrigen_;
   TTransaction tDestino_;
   TRowToWrite rowToWrite_;
+  TDataLink* dataLink_ = nullptr;
 };
 
 // A row's key values as one text of their bytes: how a copy finds again the rows a

@@ -39,6 +39,8 @@ TEST_F(TChangedOnlyTest, WritesExactlyTheRowsThatDiffer) {
   const TChildRun unchanged = RunPasajeUndated({"--run", "--changed-only"});
   EXPECT_EQ(unchanged.exitCode, 0) << unchanged.err;
   EXPECT_NE(unchanged.err.find("; 0 written, "), std::string::npos) << unchanged.err;
+  // The progress still counts every source row.
+  EXPECT_NE(unchanged.err.find("\nArticulos: 50 rows in "), std::string::npos) << unchanged.err;
   EXPECT_EQ(Written(), 0);
 
   // Two rows changed and one added in the source, one deleted there (a copy never
@@ -57,6 +59,7 @@ TEST_F(TChangedOnlyTest, WritesExactlyTheRowsThatDiffer) {
   EXPECT_EQ(changed.exitCode, 0) << changed.err;
   EXPECT_EQ(Written(), 5);
   EXPECT_NE(changed.err.find("; 5 written, "), std::string::npos) << changed.err;
+  EXPECT_NE(changed.err.find("\nArticulos: 50 rows in "), std::string::npos) << changed.err;
   const TChildRun verify = RunPasajeUndated({"--verify"});
   EXPECT_EQ(verify.exitCode, 0) << verify.err;
 }

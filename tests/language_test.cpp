@@ -46,17 +46,17 @@ TEST_F(TLanguageTest, HelpAndUsageErrorsSpeakTheLanguageOfTheLocale) {
     const char* help;      // how --help begins
     const char* usage;     // the whole of a usage error
   } cases[] = {
-      {"C", nullptr, "Usage: pasaje [--run]",
+      {"C", nullptr, "Usage: pasaje [--run [--changed-only]]",
        "pasaje: unknown option '--bogus'\nTry 'pasaje --help' for more information.\n"},
-      {"es_AR.UTF-8", nullptr, "Uso: pasaje [--run]",
+      {"es_AR.UTF-8", nullptr, "Uso: pasaje [--run [--changed-only]]",
        "pasaje: opci\xc3\xb3n desconocida '--bogus'\nPruebe 'pasaje --help' para m\xc3\xa1s informaci\xc3\xb3n.\n"},
-      {"es_ES.UTF-8", nullptr, "Uso: pasaje [--run]",
+      {"es_ES.UTF-8", nullptr, "Uso: pasaje [--run [--changed-only]]",
        "pasaje: opci\xc3\xb3n desconocida '--bogus'\nPruebe 'pasaje --help' para m\xc3\xa1s informaci\xc3\xb3n.\n"},
       // A language the program does not speak, and LANGUAGE beside the C locale, give English.
-      {"de_DE.UTF-8", nullptr, "Usage: pasaje [--run]", "pasaje: unknown option '--bogus'\n"},
-      {"C.UTF-8", "es", "Usage: pasaje [--run]", "pasaje: unknown option '--bogus'\n"},
+      {"de_DE.UTF-8", nullptr, "Usage: pasaje [--run [--changed-only]]", "pasaje: unknown option '--bogus'\n"},
+      {"C.UTF-8", "es", "Usage: pasaje [--run [--changed-only]]", "pasaje: unknown option '--bogus'\n"},
       // LANGUAGE names the preferred language beside any other locale.
-      {"en_US.UTF-8", "es_MX:en", "Uso: pasaje [--run]", "pasaje: opci\xc3\xb3n desconocida '--bogus'\n"},
+      {"en_US.UTF-8", "es_MX:en", "Uso: pasaje [--run [--changed-only]]", "pasaje: opci\xc3\xb3n desconocida '--bogus'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + " " + (c.language ? c.language : ""));

@@ -364,7 +364,7 @@ TEST_F(TUnattendedRunTest, CommandLineAndSettingsErrorsHaveTheirCodesAndShowNoPa
       {"unknown option", {"--run", "--fast"}, [] {}, 2, "",
        "pasaje: unknown option '--fast'\nTry 'pasaje --help' for more information.\n"},
       {"argument", {"--run", "Articulos"}, [] {}, 2, "", "pasaje: unexpected argument 'Articulos'\n"},
-      {"help", {"--run", "--help"}, [] {}, 0, "Usage: pasaje [--run] [--verify [--max-differences N]]\n", ""},
+      {"help", {"--run", "--help"}, [] {}, 0, "Usage: pasaje [--run [--changed-only]] [--verify [--max-differences N]]\n", ""},
       {"version", {"--version"}, [] {}, 0, "pasaje " PASAJE_VERSION "\n", ""},
       {"settings file others can read", {"--run"}, [&] { settingsFile(0644); }, 2, "",
        "pasaje: The settings file " + file + " can be read by other users"},
