@@ -10,6 +10,9 @@
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
 //   pasaje_bench qt-version                 the version of the Qt library it runs with
 //
+// PASAJE_BENCH_ROWS_PER_BLOCK=K makes the program's blocks K rows long whatever the link,
+// to measure the choice (under the limits of the slowest link).
+//
 // Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
 // databases are the program's own names, "Distribuidora" and "Distribuir", with its
 // credentials from the environment.
@@ -198,6 +201,8 @@ int Program(int argc, char** argv) {
   // The order of the program's own start-up.
   TPasaje window;
   TModulo modulo(LoadSettings());
+  if (const char* rows = std::getenv("PASAJE_BENCH_ROWS_PER_BLOCK"); rows && *rows)
+    modulo.SetRowsPerBlock(std::stoul(rows));
   window.BindDataSource(modulo);
   modulo.DataModuleCreate();
   window.show();

@@ -479,8 +479,9 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
 
 void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents, TCopia& copia) {
   const std::set<std::string>& computed = catalogo.computed;
-  const size_t rowsPerBlock =
-      Destino.Dialect() < 3 ? 1 : rowsPerBlock_.value_or(RowsPerBlockFor(Destino.RoundTrip()));
+  TBlockLimits blockLimits = BlockLimitsFor(rowsPerBlock_ ? std::chrono::nanoseconds::max() : Destino.RoundTrip());
+  if (rowsPerBlock_) blockLimits.rows = *rowsPerBlock_;
+  if (Destino.Dialect() < 3) blockLimits.rows = 1;
   TRowPlan& plan = copia.plan;
   plan.zoned = catalogo.zoned;
   // What the table allows is known before any row is read: a refusal names no row.
@@ -515,8 +516,8 @@ void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size
   columnList += ")";
   // A row's arrays are written into it once its statement has run: such a table goes
   // a row at a time.
-  copia.blocks.emplace(qDestino, copia.arrays.empty() ? rowsPerBlock : 1, writableCount,
-                       std::chrono::seconds(lockTimeout_));
+  if (!copia.arrays.empty()) blockLimits.rows = 1;
+  copia.blocks.emplace(qDestino, blockLimits, writableCount, std::chrono::seconds(lockTimeout_));
   copia.head = "update or insert into " + tabla + columnList + " values (";
 }
 

@@ -54,7 +54,8 @@ class TModulo {
   // snapshot stays open between runs. Never raises.
   void TerminarLectura() noexcept;
   // How many rows each block of statements carries on the destination: chosen per table
-  // from the destination's link unless set here (1 sends every statement alone).
+  // from the destination's link unless set here (1 sends every statement alone); a number
+  // set here is held to the limits of the slowest link.
   void SetRowsPerBlock(std::optional<size_t> rows) { rowsPerBlock_ = rows; }
   // Whether short blobs come with their source rows: chosen from the source's link
   // unless set here.

@@ -16,17 +16,20 @@ constexpr auto kLockTimeoutSlack = std::chrono::seconds(1);
 
 }  // namespace
 
-std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip) {
+TBlockLimits BlockLimitsFor(std::chrono::nanoseconds roundTrip) {
   using namespace std::chrono_literals;
-  if (roundTrip < 500us) return 10;
-  return 20;
+  if (roundTrip < 500us) return {.rows = 10, .values = 200, .bytes = 1 << 20, .rowBytes = 1 << 18};
+  if (roundTrip < 15ms) return {.rows = 20, .values = 400, .bytes = 1 << 20, .rowBytes = 1 << 18};
+  return {.rows = kMaxBlockRows, .values = 16000, .bytes = 8 << 20, .rowBytes = 2 << 20};
 }
 
-TStatementBlocks::TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns,
+TStatementBlocks::TStatementBlocks(TStatement& statement, const TBlockLimits& limits, std::size_t columns,
                                    std::chrono::seconds lockTimeout)
     : statement_(statement),
       lockTimeout_(lockTimeout),
-      rowsPerBlock_(std::max<std::size_t>(1, std::min(rowsPerBlock, kBlockValues / std::max<std::size_t>(1, columns)))) {}
+      bytes_(limits.bytes),
+      rowBytes_(limits.rowBytes),
+      rowsPerBlock_(std::max<std::size_t>(1, std::min(limits.rows, limits.values / std::max<std::size_t>(1, columns)))) {}
 
 bool TStatementBlocks::Execute() {
   const auto started = std::chrono::steady_clock::now();
@@ -60,12 +63,12 @@ void TStatementBlocks::ExecuteAlone(std::string_view sql) {
 
 void TStatementBlocks::Add(std::string_view sql, TRow row) {
   failed_ = nullptr;
-  if (!Blocks() || sql.size() > kBlockRowBytes) {
+  if (!Blocks() || sql.size() > rowBytes_) {
     Flush();
     ExecuteAlone(sql);
     return;
   }
-  if (!waiting_.empty() && block_.size() + sql.size() + 2 + kBlockTail.size() > kBlockBytes) Flush();
+  if (!waiting_.empty() && block_.size() + sql.size() + 2 + kBlockTail.size() > bytes_) Flush();
   if (block_.empty()) block_ = kBlockHead;
   const std::size_t begin = block_.size();
   block_ += sql;

@@ -12,23 +12,31 @@
 
 namespace pasaje {
 
-// The most rows one block carries on a link, chosen from the measured speed of
-// blocks: 10 on the embedded engine and over a local network interface, where a
-// block saves the server's work per request more than round trips and a longer
-// one takes longer to compile; 20 where each round trip costs half a millisecond
-// or more.
-std::size_t RowsPerBlockFor(std::chrono::nanoseconds roundTrip);
+// The server's own limits on a block: 256 contexts per request, three for each
+// "update or insert", and (Firebird 3) a request of at most about 54,000 column values.
+constexpr std::size_t kMaxBlockRows = 85;
+constexpr std::size_t kMaxBlockValues = 54000;
 
-// Limits that keep a block one the server takes and compiles quickly: the column
-// values of all its rows (the server refuses a request past about 54,000), its text,
-// and the largest statement that joins a block; a larger one goes alone.
-constexpr std::size_t kBlockValues = 16000;
-constexpr std::size_t kBlockBytes = 1 << 20;
-constexpr std::size_t kBlockRowBytes = kBlockBytes / 4;
+// What one block carries at most: its statements, the column values of all of them, its
+// text, and the largest statement that joins a block (a larger one goes alone).
+struct TBlockLimits {
+  std::size_t rows = 1;
+  std::size_t values = 0;
+  std::size_t bytes = 0;
+  std::size_t rowBytes = 0;
+};
+
+// The limits for a link, chosen from the measured speed of blocks. The server's work for
+// a block grows faster than its rows and faster than its values, so a block is as long
+// as the round trips it saves pay for: 10 rows and 200 values on the embedded engine and
+// over a local network interface; 20 rows and 400 values up to a round trip of 15 ms;
+// beyond that as many rows as the server takes, 16,000 values (the server compiles a
+// larger block slower than its rows would go alone) and 8 MB of text.
+TBlockLimits BlockLimitsFor(std::chrono::nanoseconds roundTrip);
 
 // Executes a table's row statements through `statement`, consecutive ones together as
-// "EXECUTE BLOCK AS BEGIN <statement> <statement> ... END", one execute for up to
-// RowsPerBlock rows, in the same transaction and order. The statement texts are those
+// "EXECUTE BLOCK AS BEGIN <statement> <statement> ... END", one execute for as many
+// rows as `limits` allow, in the same transaction and order. The statement texts are those
 // a row alone would send. A block that fails is undone whole by the server and redone
 // here one statement at a time, so that the row that fails raises the server's own
 // message and FailedRow names it; when every row of it goes through alone, the block
@@ -45,7 +53,7 @@ class TStatementBlocks {
   // transaction waits for a row another transaction holds. A statement that failed on
   // such a row before the lock timeout, because its holder committed, is executed again;
   // one that waited the whole lock timeout is not, and the table stops at its row.
-  TStatementBlocks(TStatement& statement, std::size_t rowsPerBlock, std::size_t columns,
+  TStatementBlocks(TStatement& statement, const TBlockLimits& limits, std::size_t columns,
                    std::chrono::seconds lockTimeout = std::chrono::seconds(0));
 
   // True when rows may wait for a block: then Add needs their TRow.
@@ -71,6 +79,7 @@ class TStatementBlocks {
 
   TStatement& statement_;
   std::chrono::seconds lockTimeout_;
+  std::size_t bytes_, rowBytes_;
   std::size_t rowsPerBlock_;
   std::string block_;
   struct TWaiting {

@@ -242,7 +242,9 @@ TEST_F(TDatabaseLayerTest, BlockWhoseConnectionWentIsNeitherRedoneNorBlamedOnARo
   connection.Open();
   TTransaction transaction(connection, kReadCommittedNoWait);
   TStatement statement(connection, transaction);
-  TStatementBlocks blocks(statement, 10, 1);
+  TBlockLimits limits = BlockLimitsFor(std::chrono::nanoseconds(0));
+  limits.rows = 10;
+  TStatementBlocks blocks(statement, limits, 1);
   transaction.StartTransaction();
   for (int id = 1; id <= 3; ++id)
     blocks.Add("insert into T values (" + std::to_string(id) + ");", {id, "ID = '" + std::to_string(id) + "'"});

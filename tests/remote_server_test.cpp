@@ -146,7 +146,7 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
     TConnection link("Distribuir");
     link.SetCredentials(RemoteSettings().destino);
     link.Open();
-    EXPECT_GT(RowsPerBlockFor(link.RoundTrip()), 1u);
+    EXPECT_GT(BlockLimitsFor(link.RoundTrip()).rows, 1u);
     EXPECT_TRUE(BlobsWithRowsFor(link.RoundTrip()));
   }
 
