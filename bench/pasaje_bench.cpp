@@ -194,7 +194,8 @@ int Capture(const std::string& statementsPath, const std::string& scriptPath) {
   return 0;
 }
 
-int Program(int argc, char** argv) {
+// `changedOnly`: the copy of --changed-only, on a destination a copy has filled.
+int Program(int argc, char** argv, bool changedOnly) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   UseQtEventLoop();
   QApplication application(argc, argv);
@@ -203,6 +204,7 @@ int Program(int argc, char** argv) {
   TModulo modulo(LoadSettings());
   if (const char* rows = std::getenv("PASAJE_BENCH_ROWS_PER_BLOCK"); rows && *rows)
     modulo.SetRowsPerBlock(std::stoul(rows));
+  modulo.SetChangedOnly(changedOnly);
   window.BindDataSource(modulo);
   modulo.DataModuleCreate();
   window.show();
@@ -510,7 +512,7 @@ int Verify() {
 int Usage() {
   std::fprintf(stderr,
                "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
-               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | qt-version\n");
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | qt-version\n");
   return 2;
 }
 
@@ -518,7 +520,8 @@ int Main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string method = argv[1];
   if (method == "capture" && argc == 4) return Capture(argv[2], argv[3]);
-  if (method == "program" && argc == 2) return Program(argc, argv);
+  if (method == "program" && argc == 2) return Program(argc, argv, false);
+  if (method == "changed" && argc == 2) return Program(argc, argv, true);
   if (method == "immediate" && argc == 3) return Immediate(argv[2]);
   if (method == "classic" && argc == 3) return Classic(argv[2]);
   if (method == "prepared" && argc == 3) return Prepared(argv[2]);
