@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db_array.h"
+#include "array_shape.h"
 #include "fb_client.h"
 #include "fb_status.h"
 

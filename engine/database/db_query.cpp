@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <strings.h>
 
+#include "db_array.h"
 #include "db_error.h"
 #include "fb_describe.h"
 #include "fb_handles.h"

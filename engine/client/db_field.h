@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "db_array.h"
+#include "array_shape.h"
 #include "field_data.h"
 
 namespace pasaje {

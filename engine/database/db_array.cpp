@@ -6,7 +6,6 @@
 #include "byte_charsets.h"
 #include "db_error.h"
 #include "db_query.h"
-#include "fb_client.h"
 #include "value_text.h"
 #include "texts.h"
 
@@ -21,66 +20,7 @@ int64_t IntegerOf(const FieldData& value) {
 
 std::string Trimmed(std::string_view name) { return std::string(WithoutPadding(name, kCharsetUnicodeFss)); }
 
-bool IsText(int elementType) { return elementType == blr_text || elementType == blr_varying; }
-
 }  // namespace
-
-std::size_t TArrayShape::ElementBytes() const {
-  switch (elementType) {
-    case blr_short: return 2;
-    case blr_long:
-    case blr_float:
-    case blr_sql_date:
-    case blr_sql_time: return 4;
-    case blr_int64:
-    case blr_double:
-    case blr_timestamp: return 8;
-    case blr_bool: return 1;
-    case blr_text: return static_cast<std::size_t>(elementLength);
-    // The slice holds a VARCHAR element as its bytes ended by a NUL, in the room of the
-    // value and its length word.
-    case blr_varying: return static_cast<std::size_t>(elementLength) + 2;
-    default: return 0;
-  }
-}
-
-std::size_t TArrayShape::SliceBytes() const {
-  std::size_t elements = 1;
-  for (const auto& [lower, upper] : bounds) elements *= static_cast<std::size_t>(upper - lower + 1);
-  return elements * ElementBytes();
-}
-
-std::string TArrayShape::Text() const {
-  std::string text;
-  switch (elementType) {
-    case blr_short: text = "SMALLINT"; break;
-    case blr_long: text = "INTEGER"; break;
-    case blr_int64: text = "BIGINT"; break;
-    case blr_float: text = "FLOAT"; break;
-    case blr_double: text = "DOUBLE PRECISION"; break;
-    case blr_sql_date: text = "DATE"; break;
-    case blr_sql_time: text = "TIME"; break;
-    case blr_timestamp: text = "TIMESTAMP"; break;
-    case blr_bool: text = "BOOLEAN"; break;
-    case blr_text: text = "CHAR(" + std::to_string(elementLength) + " bytes)"; break;
-    case blr_varying: text = "VARCHAR(" + std::to_string(elementLength) + " bytes)"; break;
-    default: text = "type code " + std::to_string(elementType); break;
-  }
-  if (scale != 0) text += " with scale " + std::to_string(scale);
-  if (IsText(elementType)) text += " CHARACTER SET " + (charsetName.empty() ? std::to_string(charset) : charsetName);
-  text += '[';
-  for (std::size_t d = 0; d < bounds.size(); ++d) {
-    if (d) text += ", ";
-    text += std::to_string(bounds[d].first) + ":" + std::to_string(bounds[d].second);
-  }
-  text += ']';
-  return text;
-}
-
-bool SameShape(const TArrayShape& a, const TArrayShape& b) {
-  return a.elementType == b.elementType && a.elementLength == b.elementLength && a.scale == b.scale &&
-         a.charset == b.charset && a.bounds == b.bounds;
-}
 
 std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTransaction& transaction,
                                                  const std::string& relation) {
@@ -109,7 +49,7 @@ std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTrans
       column.shape.elementType = static_cast<int>(IntegerOf(row.at(1).value));
       column.shape.elementLength = static_cast<int>(IntegerOf(row.at(2).value));
       column.shape.scale = row.at(3).value.isNull ? 0 : static_cast<int>(IntegerOf(row.at(3).value));
-      if (IsText(column.shape.elementType)) {
+      if (column.shape.TextElements()) {
         column.shape.charset = row.at(4).value.isNull ? 0 : static_cast<int>(IntegerOf(row.at(4).value));
         if (!row.at(5).value.isNull) column.shape.charsetName = Trimmed(row.at(5).value.bytes);
       }

@@ -1,15 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace pasaje {
-
-class TConnection;
-class TTransaction;
 
 // What an array column holds, as its database's catalogue declares it: the storage of
 // its elements and the bounds of each dimension. Two columns of one shape take each
@@ -24,6 +20,8 @@ struct TArrayShape {
 
   // Name and bounds as a reader knows them: "VARCHAR(20) CHARACTER SET WIN1252[0:2, 1:3]".
   std::string Text() const;
+  // Whether its elements are text (CHAR or VARCHAR), of a character set.
+  bool TextElements() const;
   // Bytes of one element in a slice; 0 for an element type the copy does not know.
   std::size_t ElementBytes() const;
   // Bytes of the whole array in a slice.
@@ -38,11 +36,5 @@ struct TArrayColumn {
   std::string field;
   TArrayShape shape;
 };
-
-// The array columns of a table, by column name, as the catalogue of `connection`
-// declares them; read in `transaction`, which is started when it is not active.
-// `relation` is the name as the catalogue holds it (upper case for unquoted names).
-std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTransaction& transaction,
-                                                 const std::string& relation);
 
 }  // namespace pasaje
