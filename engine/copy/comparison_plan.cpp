@@ -11,19 +11,12 @@
 namespace pasaje {
 namespace {
 
-// The columns of a table's "select *", with their kinds and sets.
-std::vector<TField> ResultColumns(TConnection& connection, TTransaction& transaction, const std::string& tabla) {
-  TQuery query(connection, transaction);
-  query.SetSQL("select * from " + tabla);
-  query.Describe();
-  return query.Fields();
-}
+// The catalogue's types of the columns the program reads as these kinds.
+constexpr int kSmallInt = 7, kInteger = 8, kBigInt = 16, kDate = 12, kTime = 13, kTimestamp = 35, kBoolean = 23,
+              kChar = 14, kVarChar = 37;
 
-const TField* Find(const std::vector<TField>& fields, const std::string& name) {
-  const auto found = std::find_if(fields.begin(), fields.end(), [&](const TField& f) { return f.name == name; });
-  return found == fields.end() ? nullptr : &*found;
-}
-
+bool IntegerType(int type) { return type == kSmallInt || type == kInteger || type == kBigInt; }
+bool CharType(int type) { return type == kChar || type == kVarChar; }
 // Whether a text column's order, and its equality, are those of its bytes: the default
 // collation of its set (Firebird's defaults compare bytes), UCS_BASIC, NONE and OCTETS.
 bool BytesOrder(const TColumnType& column) {
@@ -32,18 +25,16 @@ bool BytesOrder(const TColumnType& column) {
 }
 
 // Whether the program orders a key column as both servers do.
-bool OrderedKey(const TField& s, const TColumnType& sourceType, const TField& d, const TColumnType& destinationType) {
-  const FieldKind a = s.value.kind, b = d.value.kind;
-  if (IsInteger(a) && IsInteger(b)) return s.value.scale == d.value.scale;
-  if ((a == FieldKind::Char || a == FieldKind::VarChar) && (b == FieldKind::Char || b == FieldKind::VarChar))
-    return s.charsetId == d.charsetId && BytesOrder(sourceType) && BytesOrder(destinationType);
-  switch (a) {
-    case FieldKind::Date:
-    case FieldKind::Time:
-    case FieldKind::Timestamp:
-    case FieldKind::Boolean:
-    case FieldKind::Double:
-    case FieldKind::Float: return a == b;
+bool OrderedKey(const TColumnType& s, const TColumnType& d) {
+  if (IntegerType(s.type) && IntegerType(d.type)) return s.scale == d.scale;
+  if (CharType(s.type) && CharType(d.type)) return s.charset == d.charset && BytesOrder(s) && BytesOrder(d);
+  switch (s.type) {
+    case kDate:
+    case kTime:
+    case kTimestamp:
+    case kBoolean:
+    case TColumnType::kDouble:
+    case TColumnType::kFloat: return s.type == d.type;
     default: return false;
   }
 }
@@ -62,34 +53,35 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
 
   TComparisonPlan plan;
   plan.tabla = tabla;
-  plan.key = PrimaryKeyColumns(destino, tDestino, relation);
+  std::vector<const TColumnType*> key;
+  for (const TColumnType& column : destinationTypes)
+    if (column.keyPosition >= 0) {
+      if (key.size() <= static_cast<std::size_t>(column.keyPosition)) key.resize(column.keyPosition + 1);
+      key[column.keyPosition] = &column;
+    }
+  for (const TColumnType* column : key)
+    if (column) plan.key.push_back(column->name);
   if (plan.key.empty()) return {std::nullopt, Tr("Verify", "the destination table has no primary key to match its rows by")};
 
-  const std::vector<TField> source = ResultColumns(origen, tOrigen, tabla);
-  const std::vector<TField> destination = ResultColumns(destino, tDestino, tabla);
-  for (const TField& field : source) {
-    const TColumnType* sourceType = FindColumn(sourceTypes, field.name);
-    if (sourceType && sourceType->computed) continue;
-    const TField* there = Find(destination, field.name);
-    const TColumnType* destinationType = FindColumn(destinationTypes, field.name);
-    if (!there || !destinationType)
-      return {std::nullopt, Arg(Tr("Verify", "the destination table has no column %1"), {field.name})};
+  for (const TColumnType& source : sourceTypes) {
+    if (source.computed) continue;
+    const TColumnType* there = FindColumn(destinationTypes, source.name);
+    if (!there) return {std::nullopt, Arg(Tr("Verify", "the destination table has no column %1"), {source.name})};
     TComparedColumn column;
-    column.name = field.name;
-    column.sourceKind = field.value.kind;
-    column.destinationKind = there->value.kind;
-    column.carriage.sourceSet = field.charsetId;
-    column.carriage.destinationSet = there->charsetId;
-    column.carriage.destinationFixed = there->value.kind == FieldKind::Char;
-    column.destinationSetName = destinationType->charsetName;
-    if (IsText(field.value.kind) && IsText(there->value.kind) && field.charsetId != there->charsetId &&
-        field.charsetId > kCharsetOctets && there->charsetId > kCharsetOctets) {
+    column.name = source.name;
+    column.sourceBlob = source.type == TColumnType::kBlob;
+    column.destinationBlob = there->type == TColumnType::kBlob;
+    column.carriage.sourceSet = source.charset;
+    column.carriage.destinationSet = there->charset;
+    column.carriage.destinationFixed = there->type == kChar;
+    column.destinationSetName = there->charsetName;
+    if (source.Text() && there->Text() && source.charset != there->charset && source.charset > kCharsetOctets &&
+        there->charset > kCharsetOctets) {
       // Both sides in sets, other ones: the characters are compared, which the program
       // reads itself wherever it can, never through the server's conversion.
-      if (!DecodesItself(field.charsetId)) column.castSource = true, column.carriage.sourceSet = kCharsetUtf8;
-      if (!DecodesItself(there->charsetId)) column.castDestination = true, column.carriage.destinationSet = kCharsetUtf8;
-      if (column.castSource) column.sourceKind = FieldKind::Blob;
-      if (column.castDestination) column.destinationKind = FieldKind::Blob, column.carriage.destinationFixed = false;
+      if (!DecodesItself(source.charset)) column.castSource = true, column.carriage.sourceSet = kCharsetUtf8;
+      if (!DecodesItself(there->charset))
+        column.castDestination = true, column.carriage.destinationSet = kCharsetUtf8, column.carriage.destinationFixed = false;
     }
     plan.columns.push_back(std::move(column));
   }
@@ -105,8 +97,7 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
     const TColumnType& destinationType = *FindColumn(destinationTypes, name);
     plan.sameOrder = plan.sameOrder && sourceType.charset == destinationType.charset &&
                      sourceType.collationName == destinationType.collationName;
-    plan.ordered = plan.ordered && !at->castSource && !at->castDestination &&
-                   OrderedKey(*Find(source, name), sourceType, *Find(destination, name), destinationType);
+    plan.ordered = plan.ordered && !at->castSource && !at->castDestination && OrderedKey(sourceType, destinationType);
   }
   return {std::move(plan), {}};
 }
@@ -125,7 +116,7 @@ std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect
       continue;
     }
     AppendColumnName(sql, column.name, dialect);
-    if (blobs && (source ? column.sourceKind : column.destinationKind) == FieldKind::Blob &&
+    if (blobs && (source ? column.sourceBlob : column.destinationBlob) &&
         blobColumns.size() < kMaxBlobContents)
       blobColumns.push_back(column.name);
   }

@@ -15,8 +15,7 @@ namespace pasaje {
 // One column the copy writes, as the comparison reads it on both sides.
 struct TComparedColumn {
   std::string name;
-  FieldKind sourceKind = FieldKind::VarChar;
-  FieldKind destinationKind = FieldKind::VarChar;
+  bool sourceBlob = false, destinationBlob = false;  // BLOB columns, whose short contents can ride in rows
   // A side whose set the program does not read itself has the server read it as UTF8.
   bool castSource = false, castDestination = false;
   TCarriage carriage;

@@ -38,7 +38,11 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
   query.SetSQL(
       "select rf.rdb$field_name, f.rdb$field_type, f.rdb$field_sub_type, f.rdb$field_scale,"
       " f.rdb$field_precision, f.rdb$field_length, f.rdb$character_length, f.rdb$character_set_id,"
-      " iif(f.rdb$computed_blr is null, 0, 1), cs.rdb$character_set_name, co.rdb$collation_name"
+      " iif(f.rdb$computed_blr is null, 0, 1), cs.rdb$character_set_name, co.rdb$collation_name,"
+      " (select s.rdb$field_position from rdb$relation_constraints c"
+      " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
+      " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = rf.rdb$relation_name"
+      " and s.rdb$field_name = rf.rdb$field_name)"
       " from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
       " left join rdb$character_sets cs on cs.rdb$character_set_id = f.rdb$character_set_id"
       " left join rdb$collations co on co.rdb$character_set_id = f.rdb$character_set_id"
@@ -59,6 +63,7 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
     column.computed = Number(row.at(8)) != 0;
     if (!row.at(9).value.isNull) column.charsetName = Unpadded(row.at(9).value.bytes);
     if (!row.at(10).value.isNull) column.collationName = Unpadded(row.at(10).value.bytes);
+    if (!row.at(11).value.isNull) column.keyPosition = Number(row.at(11));
     columns.push_back(std::move(column));
   }
   query.Close();

@@ -34,6 +34,7 @@ struct TColumnType {
   std::string charsetName;    // empty for columns without a character set
   std::string collationName;  // the column's own or its field's
   bool computed = false;
+  int keyPosition = -1;  // in the table's primary key, from 0; -1 outside it
 
   bool Zoned() const { return type == kTimeWithZone || type == kTimestampWithZone; }
   bool Approximate() const { return type == kFloat || type == kDouble; }
@@ -47,7 +48,8 @@ struct TColumnType {
 // dialect 3, 32 on dialect 1); 0 for NULL.
 int64_t SelectedNumber(const TField& field);
 
-// The columns of a table, in the table's order; empty when there is no such table.
+// The columns of a table, in the table's order, each with its place in the primary key;
+// empty when there is no such table.
 std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& transaction, const std::string& relation);
 // The column of that exact name; null when there is none.
 const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name);
