@@ -10,45 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "UModulo.h"
-#include "support/firebird_fixture.h"
+#include "support/copy_and_compare.h"
 #include "support/hex.h"
-#include "table_comparison.h"
 
 namespace pasaje::test {
 namespace {
 
-class TComparisonTest : public TFirebirdTest {
- protected:
-  std::string CopyError(const std::string& table) {
-    TModulo modulo(EmbeddedSettings());
-    modulo.DataModuleCreate();
-    std::string error;
-    try {
-      modulo.PasarTabla(table);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    modulo.DataModuleDestroy();
-    return error;
-  }
-
-  TTableComparison Compare(const std::string& table) {
-    TConnection origen("Distribuidora"), destino("Distribuir");
-    origen.SetCredentials(EmbeddedSettings().origen);
-    destino.SetCredentials(EmbeddedSettings().destino);
-    origen.Open();
-    destino.Open();
-    TTableComparison result;
-    {
-      TTableComparer comparer(origen, destino);
-      result = comparer.Compare(table, 20);
-    }
-    destino.Close();
-    origen.Close();
-    return result;
-  }
-};
+using TComparisonTest = TCopyAndCompareTest;
 
 std::string Utf8(std::string_view text) { return "_utf8 x'" + Hex(text) + "'"; }
 

@@ -13,7 +13,7 @@
 
 #include "UModulo.h"
 #include "byte_charsets.h"
-#include "support/firebird_fixture.h"
+#include "support/copy_and_compare.h"
 #include "support/hex.h"
 #include "support/raw_rows.h"
 #include "table_comparison.h"
@@ -21,38 +21,8 @@
 namespace pasaje::test {
 namespace {
 
-class TExactCopyTest : public TFirebirdTest {
+class TExactCopyTest : public TCopyAndCompareTest {
  protected:
-  // The error that copying `table` raises; "" when it copies.
-  std::string CopyError(const std::string& table) {
-    TModulo modulo(EmbeddedSettings());
-    modulo.DataModuleCreate();
-    std::string error;
-    try {
-      modulo.PasarTabla(table);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    modulo.DataModuleDestroy();
-    return error;
-  }
-
-  TTableComparison Compare(const std::string& table) {
-    TConnection origen("Distribuidora"), destino("Distribuir");
-    origen.SetCredentials(EmbeddedSettings().origen);
-    destino.SetCredentials(EmbeddedSettings().destino);
-    origen.Open();
-    destino.Open();
-    TTableComparison result;
-    {
-      TTableComparer comparer(origen, destino);
-      result = comparer.Compare(table, 20);
-    }
-    destino.Close();
-    origen.Close();
-    return result;
-  }
-
   std::vector<TRawRow> Rows(const std::string& database, const std::string& sql) {
     return QueryRows(EmbeddedSettings().origen, database, sql);
   }

@@ -71,22 +71,31 @@ TSettingsFile OpenSettingsFile(const TEnvironment& environment) {
   return file;
 }
 
+// The value of a setting from the environment variable `variable`, else the key `key` of
+// the file's section; none when neither gives one. `setting` then names where it was set.
+std::optional<std::string> SettingValue(const TEnvironment& environment, const TSettingsFile& file,
+                                        const std::string& variable, const std::string& section, const char* key,
+                                        std::string& setting) {
+  if (std::optional<std::string> value = environment(variable.c_str()); value && !value->empty()) {
+    setting = variable;
+    return value;
+  }
+  if (auto s = file.ini.find(section); s != file.ini.end())
+    if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) {
+      setting = Arg(Tr("Settings", "the key %1 in section [%2] of %3"), {key, section, file.path});
+      return k->second;
+    }
+  return std::nullopt;
+}
+
 // A timeout's seconds, from the environment variable `variable` or the key `key` of the
 // file's section; unset when neither gives one. A value that is not a whole number from
 // `least` to kLongestTimeout leaves the connection a refusal naming where it was set.
 std::optional<int> LoadSeconds(const TEnvironment& environment, const TSettingsFile& file, const std::string& variable,
                                const std::string& section, const char* key, int least, const char* what,
                                TCredentials& credentials) {
-  std::optional<std::string> value = environment(variable.c_str());
-  std::string setting = variable;
-  if (!value || value->empty()) {
-    value.reset();
-    if (auto s = file.ini.find(section); s != file.ini.end())
-      if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) {
-        value = k->second;
-        setting = Arg(Tr("Settings", "the key %1 in section [%2] of %3"), {key, section, file.path});
-      }
-  }
+  std::string setting;
+  const std::optional<std::string> value = SettingValue(environment, file, variable, section, key, setting);
   if (!value) return std::nullopt;
   int seconds = 0;
   const char* end = value->data() + value->size();
@@ -105,16 +114,8 @@ std::optional<int> LoadSeconds(const TEnvironment& environment, const TSettingsF
 // section; no when neither gives one. Another value leaves the connection a refusal.
 bool LoadSwitch(const TEnvironment& environment, const TSettingsFile& file, const std::string& variable,
                 const std::string& section, const char* key, TCredentials& credentials) {
-  std::optional<std::string> value = environment(variable.c_str());
-  std::string setting = variable;
-  if (!value || value->empty()) {
-    value.reset();
-    if (auto s = file.ini.find(section); s != file.ini.end())
-      if (auto k = s->second.find(key); k != s->second.end() && !k->second.empty()) {
-        value = k->second;
-        setting = Arg(Tr("Settings", "the key %1 in section [%2] of %3"), {key, section, file.path});
-      }
-  }
+  std::string setting;
+  const std::optional<std::string> value = SettingValue(environment, file, variable, section, key, setting);
   if (!value) return false;
   std::string word;
   for (const char c : *value) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

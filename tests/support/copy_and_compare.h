@@ -1,0 +1,48 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "UModulo.h"
+#include "firebird_fixture.h"
+#include "table_comparison.h"
+
+namespace pasaje::test {
+
+// A test of the data module's copy of one table and of its comparison, on the embedded
+// databases of the fixture.
+class TCopyAndCompareTest : public TFirebirdTest {
+ protected:
+  // The error that copying `table` raises; "" when it copies.
+  std::string CopyError(const std::string& table) {
+    TModulo modulo(EmbeddedSettings());
+    modulo.DataModuleCreate();
+    std::string error;
+    try {
+      modulo.PasarTabla(table);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    modulo.DataModuleDestroy();
+    return error;
+  }
+
+  // The comparison of `table` as --verify makes it, keeping up to 20 differences.
+  TTableComparison Compare(const std::string& table) {
+    TConnection origen("Distribuidora"), destino("Distribuir");
+    origen.SetCredentials(EmbeddedSettings().origen);
+    destino.SetCredentials(EmbeddedSettings().destino);
+    origen.Open();
+    destino.Open();
+    TTableComparison result;
+    {
+      TTableComparer comparer(origen, destino);
+      result = comparer.Compare(table, 20);
+    }
+    destino.Close();
+    origen.Close();
+    return result;
+  }
+};
+
+}  // namespace pasaje::test
