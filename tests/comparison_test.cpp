@@ -16,7 +16,14 @@
 namespace pasaje::test {
 namespace {
 
-using TComparisonTest = TCopyAndCompareTest;
+struct TCase;
+
+class TComparisonTest : public TCopyAndCompareTest {
+ protected:
+  // Both databases made anew as the case says, the table copied where it says so and
+  // changed in the destination, then compared: the verdict must be the case's.
+  void ExpectVerdict(const TCase& c);
+};
 
 std::string Utf8(std::string_view text) { return "_utf8 x'" + Hex(text) + "'"; }
 
@@ -30,6 +37,27 @@ struct TCase {
   int64_t equal = 0, missing = 0, changed = 0, destinationOnly = 0;
   std::string difference;  // the column of the first difference, when there is one
 };
+
+void TComparisonTest::ExpectVerdict(const TCase& c) {
+  End();
+  Begin();
+  CreateDatabase("Distribuidora", c.source, 3, "UTF8");
+  CreateDatabase("Distribuir", c.destination, 3, "UTF8");
+  if (c.copy) {
+    ASSERT_EQ(CopyError("T"), "");
+  }
+  if (!c.change.empty()) RunSql("Distribuir", "set names utf8;\n" + c.change + "\ncommit;");
+  const TTableComparison result = Compare("T");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.equal, c.equal);
+  EXPECT_EQ(result.missing, c.missing);
+  EXPECT_EQ(result.changed, c.changed);
+  EXPECT_EQ(result.destinationOnly, c.destinationOnly);
+  if (!c.difference.empty()) {
+    ASSERT_FALSE(result.differences.empty());
+    EXPECT_EQ(result.differences.front().column, c.difference);
+  }
+}
 
 // Keys with three values in both databases, each in its own set and collation.
 TCase Keys(const std::string& what, const std::string& sourceKey, const std::string& destinationKey,
@@ -93,22 +121,7 @@ TEST_F(TComparisonTest, RowsMatchAsTheDestinationsKeyMatchesThem) {
 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    End();
-    Begin();
-    CreateDatabase("Distribuidora", c.source, 3, "UTF8");
-    CreateDatabase("Distribuir", c.destination, 3, "UTF8");
-    ASSERT_EQ(CopyError("T"), "");
-    if (!c.change.empty()) RunSql("Distribuir", "set names utf8;\n" + c.change + "\ncommit;");
-    const TTableComparison result = Compare("T");
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.equal, c.equal);
-    EXPECT_EQ(result.missing, c.missing);
-    EXPECT_EQ(result.changed, c.changed);
-    EXPECT_EQ(result.destinationOnly, c.destinationOnly);
-    if (!c.difference.empty()) {
-      ASSERT_FALSE(result.differences.empty());
-      EXPECT_EQ(result.differences.front().column, c.difference);
-    }
+    ExpectVerdict(c);
   }
 }
 
@@ -181,23 +194,7 @@ TEST_F(TComparisonTest, DestinationValuesAreComparedWithWhatTheCopyCarries) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
-    End();
-    Begin();
-    CreateDatabase("Distribuidora", c.source, 3, "UTF8");
-    CreateDatabase("Distribuir", c.destination, 3, "UTF8");
-    if (c.copy) {
-      ASSERT_EQ(CopyError("T"), "");
-    }
-    if (!c.change.empty()) RunSql("Distribuir", "set names utf8;\n" + c.change + "\ncommit;");
-    const TTableComparison result = Compare("T");
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.equal, c.equal);
-    EXPECT_EQ(result.changed, c.changed);
-    EXPECT_EQ(result.missing + result.destinationOnly, 0);
-    if (!c.difference.empty()) {
-      ASSERT_FALSE(result.differences.empty());
-      EXPECT_EQ(result.differences.front().column, c.difference);
-    }
+    ExpectVerdict(c);
   }
 }
 

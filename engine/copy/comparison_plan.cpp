@@ -4,7 +4,6 @@
 
 #include "byte_charsets.h"
 #include "column_name.h"
-#include "db_query.h"
 #include "source_select.h"
 #include "texts.h"
 

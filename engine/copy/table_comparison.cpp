@@ -210,24 +210,26 @@ class TNotes {
   const TTableComparer::TRowToWrite& rowToWrite_;
 };
 
+// " order by" the destination's key, spelt for a side's dialect.
+std::string KeyOrder(const TComparisonPlan& plan, int dialect) {
+  std::string text = " order by ";
+  for (size_t k = 0; k < plan.key.size(); ++k) {
+    if (k) text += ", ";
+    AppendColumnName(text, plan.key[k], dialect);
+  }
+  return text;
+}
+
 // Both sides in key order, walked together.
 void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
                     TTransaction& tDestino, TNotes& notes, TTableComparison& result, TDataLink* link) {
-  const auto ordered = [&](int dialect) {
-    std::string text = " order by ";
-    for (size_t k = 0; k < plan.key.size(); ++k) {
-      if (k) text += ", ";
-      AppendColumnName(text, plan.key[k], dialect);
-    }
-    return text;
-  };
   std::vector<std::string> sourceBlobs, destinationBlobs;
   const std::string sourceSelect = ComparedSelect(plan, true, origen.Dialect(), {},
                                                   BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs);
   const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {},
                                                        BlobsWithRowsFor(destino.RoundTrip()), destinationBlobs);
-  TSide source(origen, tOrigen, sourceSelect + ordered(origen.Dialect()), sourceBlobs, link);
-  TSide target(destino, tDestino, destinationSelect + ordered(destino.Dialect()), destinationBlobs);
+  TSide source(origen, tOrigen, sourceSelect + KeyOrder(plan, origen.Dialect()), sourceBlobs, link);
+  TSide target(destino, tDestino, destinationSelect + KeyOrder(plan, destino.Dialect()), destinationBlobs);
 
   const auto compareKeys = [&](auto sourceOf, auto destinationOf) {
     int order = 0;
@@ -288,14 +290,9 @@ class TLookup {
 
   void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link) {
     std::vector<std::string> sourceBlobs;
-    std::string order = " order by ";
-    for (size_t k = 0; k < plan_.key.size(); ++k) {
-      if (k) order += ", ";
-      AppendColumnName(order, plan_.key[k], origen.Dialect());
-    }
     TSide source(origen, tOrigen,
                  ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs) +
-                     order,
+                     KeyOrder(plan_, origen.Dialect()),
                  sourceBlobs, link);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
