@@ -209,7 +209,7 @@ TModulo::TCatalogo TModulo::Catalogo(const std::string& tabla) {
   // The source's in the run's snapshot, which its rows come from too.
   ReadCharsets();
   catalogo.columns = TableColumns(Origen, tOrigen, relation);
-  catalogo.primaryKey = PrimaryKeyColumns(Origen, tOrigen, relation);
+  catalogo.primaryKey = KeyColumns(catalogo.columns);
   for (const TColumnType& column : catalogo.columns) {
     if (column.computed)
       catalogo.computed.insert(column.name);
@@ -221,7 +221,7 @@ TModulo::TCatalogo TModulo::Catalogo(const std::string& tabla) {
   tCatalogoDestino_.StartTransaction();
   try {
     catalogo.destino = TableColumns(Destino, tCatalogoDestino_, relation);
-    catalogo.destinoKey = PrimaryKeyColumns(Destino, tCatalogoDestino_, relation);
+    catalogo.destinoKey = KeyColumns(catalogo.destino);
   } catch (...) {
     tCatalogoDestino_.RollbackQuietly();
     throw;

@@ -52,14 +52,7 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
 
   TComparisonPlan plan;
   plan.tabla = tabla;
-  std::vector<const TColumnType*> key;
-  for (const TColumnType& column : destinationTypes)
-    if (column.keyPosition >= 0) {
-      if (key.size() <= static_cast<std::size_t>(column.keyPosition)) key.resize(column.keyPosition + 1);
-      key[column.keyPosition] = &column;
-    }
-  for (const TColumnType* column : key)
-    if (column) plan.key.push_back(column->name);
+  plan.key = KeyColumns(destinationTypes);
   if (plan.key.empty()) return {std::nullopt, Tr("Verify", "the destination table has no primary key to match its rows by")};
 
   for (const TColumnType& source : sourceTypes) {

@@ -70,6 +70,19 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
   return columns;
 }
 
+std::vector<std::string> KeyColumns(const std::vector<TColumnType>& columns) {
+  std::vector<const TColumnType*> key;
+  for (const TColumnType& column : columns)
+    if (column.keyPosition >= 0) {
+      if (key.size() <= static_cast<size_t>(column.keyPosition)) key.resize(column.keyPosition + 1);
+      key[column.keyPosition] = &column;
+    }
+  std::vector<std::string> names;
+  for (const TColumnType* column : key)
+    if (column) names.push_back(column->name);
+  return names;
+}
+
 const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name) {
   for (const TColumnType& column : columns)
     if (column.name == name) return &column;

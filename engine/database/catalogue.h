@@ -51,6 +51,8 @@ int64_t SelectedNumber(const TField& field);
 // The columns of a table, in the table's order, each with its place in the primary key;
 // empty when there is no such table.
 std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& transaction, const std::string& relation);
+// The names of the primary key's columns among `columns`, in key order; empty without one.
+std::vector<std::string> KeyColumns(const std::vector<TColumnType>& columns);
 // The column of that exact name; null when there is none.
 const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name);
 
