@@ -10,8 +10,9 @@
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
 //   pasaje_bench qt-version                 the version of the Qt library it runs with
 //
-// PASAJE_BENCH_ROWS_PER_BLOCK=K makes the program's blocks K rows long whatever the link,
-// to measure the choice (under the limits of the slowest link).
+// PASAJE_BENCH_BLOCKS=together:K or each:K makes the program's blocks K rows long whatever
+// the link, their statements compiled together or each run by EXECUTE STATEMENT, to
+// measure the choice.
 //
 // Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
 // databases are the program's own names, "Distribuidora" and "Distribuir", with its
@@ -176,7 +177,7 @@ int Capture(const std::string& statementsPath, const std::string& scriptPath) {
   if (!statements || !script) throw std::runtime_error("cannot write " + statementsPath + " or " + scriptPath);
   TModulo modulo(LoadSettings());
   // Each row's statement alone, as (b), (c) and (d) send it.
-  modulo.SetRowsPerBlock(1);
+  modulo.SetBlockLimits(CompiledTogether(1));
   TCapture capture(modulo, statements, script);
   modulo.qOrigen.SetDataLink(&capture);
   modulo.DataModuleCreate();
@@ -202,8 +203,14 @@ int Program(int argc, char** argv, bool changedOnly) {
   // The order of the program's own start-up.
   TPasaje window;
   TModulo modulo(LoadSettings());
-  if (const char* rows = std::getenv("PASAJE_BENCH_ROWS_PER_BLOCK"); rows && *rows)
-    modulo.SetRowsPerBlock(std::stoul(rows));
+  if (const char* blocks = std::getenv("PASAJE_BENCH_BLOCKS"); blocks && *blocks) {
+    const std::string form(blocks);
+    const size_t colon = form.find(':');
+    const size_t rows = colon == std::string::npos ? 0 : std::stoul(form.substr(colon + 1));
+    if (form.starts_with("together:")) modulo.SetBlockLimits(CompiledTogether(rows));
+    else if (form.starts_with("each:")) modulo.SetBlockLimits(ExecutedEach(rows));
+    else throw std::runtime_error("PASAJE_BENCH_BLOCKS is together:K or each:K");
+  }
   modulo.SetChangedOnly(changedOnly);
   window.BindDataSource(modulo);
   modulo.DataModuleCreate();
@@ -504,7 +511,10 @@ int Verify() {
   const double seconds = Seconds(start, Clock::now());
   modulo.DataModuleDestroy();
   if (!comparison.Equal() || comparison.destinationOnly != 0)
-    throw std::runtime_error("the copy and its source are not equal: " + comparison.error);
+    throw std::runtime_error("the copy and its source are not equal: " + comparison.error + comparison.failure + " (" +
+                             std::to_string(comparison.equal) + " equal, " + std::to_string(comparison.missing) +
+                             " missing, " + std::to_string(comparison.changed) + " different, " +
+                             std::to_string(comparison.destinationOnly) + " only in the destination)");
   Report(comparison.equal, seconds);
   return 0;
 }

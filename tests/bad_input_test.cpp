@@ -276,7 +276,7 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
                    "create table CUENTAS (CODIGO integer not null primary key, RAZON_SOCIAL varchar(200),"
                    " OBSERVACIONES blob sub_type text);\n");
     Open();
-    modulo_->SetRowsPerBlock(rowsPerBlock);
+    if (rowsPerBlock) modulo_->SetBlockLimits(CompiledTogether(*rowsPerBlock));
     const std::string error = CopyError("Cuentas");
     EXPECT_TRUE(error.ends_with("Cannot transliterate character between character sets\r\n"
                                 "Table Cuentas, row with CODIGO = '2', column " + std::string(c.column)))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "UModulo.h"
@@ -324,7 +325,8 @@ TEST_F(TExactCopyTest, ARowLargerThanAStatementCopies) {
 
 // Every set and collation a Spanish-speaking shop meets copies, as keys and as values, into
 // a destination of the same set and collation and into one of UTF8: the column's set is
-// its set whatever its collation.
+// its set whatever its collation. The same in the blocks of a slow link, where each
+// statement goes as a literal to EXECUTE STATEMENT.
 TEST_F(TExactCopyTest, EverySetAndCollationCopiesAsKeysAndValues) {
   struct TCase {
     std::string set, collation;
@@ -348,8 +350,9 @@ TEST_F(TExactCopyTest, EverySetAndCollationCopiesAsKeysAndValues) {
       {"OCTETS", "OCTETS", {"abc", "Nube"}},
   };
   for (const TCase& c : cases) {
-    for (const bool intoUtf8 : {false, true}) {
-      SCOPED_TRACE(c.set + " collate " + c.collation + (intoUtf8 ? " into UTF8" : ""));
+    for (const auto& [intoUtf8, executeEach] : {std::pair{false, false}, {true, false}, {false, true}}) {
+      SCOPED_TRACE(c.set + " collate " + c.collation + (intoUtf8 ? " into UTF8" : "") +
+                   (executeEach ? ", each statement executed" : ""));
       End();
       Begin();
       const auto table = [](const std::string& set, const std::string& collation) {
@@ -364,7 +367,7 @@ TEST_F(TExactCopyTest, EverySetAndCollationCopiesAsKeysAndValues) {
       }
       CreateDatabase("Distribuidora", table(c.set, c.collation) + rows + "commit;\n", 3, "UTF8");
       CreateDatabase("Distribuir", intoUtf8 ? table("UTF8", "UTF8") : table(c.set, c.collation), 3, "UTF8");
-      ASSERT_EQ(CopyError("T"), "");
+      ASSERT_EQ(CopyError("T", executeEach ? std::optional(ExecutedEach(4)) : std::nullopt), "");
       // Byte for byte in the same set; the same characters in UTF8.
       const std::string as = intoUtf8 ? "UTF8" : "OCTETS";
       const std::string read = "select cast(K as varchar(80) character set " + as + "), cast(V as varchar(160) character set " +

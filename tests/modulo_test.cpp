@@ -54,7 +54,7 @@ class TModuloTest : public TFirebirdTest {
   // So that each row's statement is the text sent when its row is notified.
   void OpenStatementAtATime() {
     Open();
-    modulo_->SetRowsPerBlock(1);
+    modulo_->SetBlockLimits(CompiledTogether(1));
   }
   void TearDown() override {
     if (modulo_) modulo_->DataModuleDestroy();
@@ -450,14 +450,22 @@ TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {
   EXPECT_TRUE(modulo_->qTotal.Active());
 }
 
+// Into an empty destination, in the blocks of the embedded engine and in those of a slow
+// link, whose statements each run by EXECUTE STATEMENT.
 TEST_F(TModuloTest, WholeRunCopiesEveryDemoRowValueForValue) {
-  CreateDemoDatabases(300);
-  // With the demo's hand-made rows, which hold the awkward values.
-  EXPECT_EQ(RunCommand("isql-fb -q -b -ch UTF8 -user SYSDBA -i " + SourceDir() + "/scripts/sql/demo-rows.sql " +
-                       Folder() + "/Distribuidora.fdb"),
-            "");
-  Open();
-  RunAndCompareEveryTable();
+  for (const bool executeEach : {false, true}) {
+    SCOPED_TRACE(executeEach ? "each executed" : "the link's blocks");
+    End();
+    Begin();
+    CreateDemoDatabases(300);
+    // With the demo's hand-made rows, which hold the awkward values.
+    EXPECT_EQ(RunCommand("isql-fb -q -b -ch UTF8 -user SYSDBA -i " + SourceDir() + "/scripts/sql/demo-rows.sql " +
+                         Folder() + "/Distribuidora.fdb"),
+              "");
+    Open();
+    if (executeEach) modulo_->SetBlockLimits(ExecutedEach(400));
+    RunAndCompareEveryTable();
+  }
 }
 
 TEST_F(TModuloTest, WholeRunOverDialectOneDatabasesCopiesValueForValue) {

@@ -479,8 +479,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
 
 void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents, TCopia& copia) {
   const std::set<std::string>& computed = catalogo.computed;
-  TBlockLimits blockLimits = BlockLimitsFor(rowsPerBlock_ ? std::chrono::nanoseconds::max() : Destino.RoundTrip());
-  if (rowsPerBlock_) blockLimits.rows = *rowsPerBlock_;
+  TBlockLimits blockLimits = blockLimits_ ? *blockLimits_ : BlockLimitsFor(Destino.RoundTrip());
   if (Destino.Dialect() < 3) blockLimits.rows = 1;
   TRowPlan& plan = copia.plan;
   plan.zoned = catalogo.zoned;

@@ -53,10 +53,9 @@ class TModulo {
   // tOrigen, so that the next run reads the source as it is then and no
   // snapshot stays open between runs. Never raises.
   void TerminarLectura() noexcept;
-  // How many rows each block of statements carries on the destination: chosen per table
-  // from the destination's link unless set here (1 sends every statement alone); a number
-  // set here is held to the limits of the slowest link.
-  void SetRowsPerBlock(std::optional<size_t> rows) { rowsPerBlock_ = rows; }
+  // How the statements go to the destination in blocks: chosen per table from the
+  // destination's link unless set here (rows = 1 sends every statement alone).
+  void SetBlockLimits(std::optional<TBlockLimits> limits) { blockLimits_ = limits; }
   // Whether short blobs come with their source rows: chosen from the source's link
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
@@ -164,7 +163,7 @@ class TModulo {
   // Reads back what the table's transaction wrote.
   TQuery qFilas_{Destino, tDestino};
   std::string statement_;  // reused for every row
-  std::optional<size_t> rowsPerBlock_;
+  std::optional<TBlockLimits> blockLimits_;
   std::optional<bool> blobsWithRows_;
   bool changedOnly_ = false;
   int64_t writtenRows_ = 0;

@@ -10,17 +10,27 @@ namespace {
 
 constexpr std::string_view kBlockHead = "EXECUTE BLOCK AS BEGIN\r\n";
 constexpr std::string_view kBlockTail = "END";
+constexpr std::string_view kExecuteHead = "EXECUTE STATEMENT '";
+constexpr std::string_view kExecuteTail = "';";
 // The server counts a lock timeout in whole seconds from a tick of its own: a wait that
 // lasted up to a second less than the lock timeout may have reached it.
 constexpr auto kLockTimeoutSlack = std::chrono::seconds(1);
 
 }  // namespace
 
+TBlockLimits CompiledTogether(std::size_t rows) {
+  return {.rows = rows, .values = 16000, .bytes = 8 << 20, .rowBytes = 2 << 20};
+}
+
+TBlockLimits ExecutedEach(std::size_t rows) {
+  return {.rows = rows, .values = 0, .bytes = 8 << 20, .rowBytes = kMaxLiteralBytes, .executeEach = true};
+}
+
 TBlockLimits BlockLimitsFor(std::chrono::nanoseconds roundTrip) {
   using namespace std::chrono_literals;
   if (roundTrip < 500us) return {.rows = 10, .values = 200, .bytes = 1 << 20, .rowBytes = 1 << 18};
-  if (roundTrip < 15ms) return {.rows = 20, .values = 400, .bytes = 1 << 20, .rowBytes = 1 << 18};
-  return {.rows = kMaxBlockRows, .values = 16000, .bytes = 8 << 20, .rowBytes = 2 << 20};
+  if (roundTrip < 15ms) return ExecutedEach(200);
+  return ExecutedEach(400);
 }
 
 TStatementBlocks::TStatementBlocks(TStatement& statement, const TBlockLimits& limits, std::size_t columns,
@@ -29,7 +39,10 @@ TStatementBlocks::TStatementBlocks(TStatement& statement, const TBlockLimits& li
       lockTimeout_(lockTimeout),
       bytes_(limits.bytes),
       rowBytes_(limits.rowBytes),
-      rowsPerBlock_(std::max<std::size_t>(1, std::min(limits.rows, limits.values / std::max<std::size_t>(1, columns)))) {}
+      rowsPerBlock_(std::max<std::size_t>(
+          1, limits.executeEach ? limits.rows
+                                : std::min(limits.rows, limits.values / std::max<std::size_t>(1, columns)))),
+      executeEach_(limits.executeEach) {}
 
 bool TStatementBlocks::Execute() {
   const auto started = std::chrono::steady_clock::now();
@@ -63,16 +76,31 @@ void TStatementBlocks::ExecuteAlone(std::string_view sql) {
 
 void TStatementBlocks::Add(std::string_view sql, TRow row) {
   failed_ = nullptr;
-  if (!Blocks() || sql.size() > rowBytes_) {
+  // As a literal, the statement's quotes are doubled.
+  const std::size_t bytes =
+      sql.size() + (executeEach_ ? static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '\'')) : 0);
+  if (!Blocks() || bytes > rowBytes_) {
     Flush();
     ExecuteAlone(sql);
     return;
   }
-  if (!waiting_.empty() && block_.size() + sql.size() + 2 + kBlockTail.size() > bytes_) Flush();
+  const std::size_t runBytes = executeEach_ ? kExecuteHead.size() + bytes + kExecuteTail.size() : bytes;
+  if (!waiting_.empty() && block_.size() + runBytes + 2 + kBlockTail.size() > bytes_) Flush();
   if (block_.empty()) block_ = kBlockHead;
-  const std::size_t begin = block_.size();
-  block_ += sql;
-  waiting_.push_back({begin, block_.size(), std::move(row)});
+  const std::size_t begin = texts_.size(), blockBegin = block_.size();
+  texts_ += sql;
+  if (executeEach_) {
+    // The statement as a string literal: its quotes doubled, nothing else changed.
+    block_ += kExecuteHead;
+    for (const char c : sql) {
+      if (c == '\'') block_ += '\'';
+      block_ += c;
+    }
+    block_ += kExecuteTail;
+  } else {
+    block_ += sql;
+  }
+  waiting_.push_back({begin, texts_.size(), blockBegin, block_.size(), std::move(row)});
   block_ += "\r\n";
   if (waiting_.size() >= rowsPerBlock_) Flush();
 }
@@ -89,10 +117,11 @@ const TStatementBlocks::TWaiting* TStatementBlocks::HeldRow(const EDatabaseError
   size_t first = 1;  // the line a row's statement begins on; the block's head is line 1
   size_t counted = 0;
   for (const TWaiting& waiting : waiting_) {
-    first += static_cast<size_t>(std::count(block_.begin() + counted, block_.begin() + waiting.begin, '\n'));
-    const size_t last = first + static_cast<size_t>(std::count(block_.begin() + waiting.begin, block_.begin() + waiting.end, '\n'));
+    first += static_cast<size_t>(std::count(block_.begin() + counted, block_.begin() + waiting.blockBegin, '\n'));
+    const size_t last =
+        first + static_cast<size_t>(std::count(block_.begin() + waiting.blockBegin, block_.begin() + waiting.blockEnd, '\n'));
     if (line >= first && line <= last) return &waiting;
-    counted = waiting.begin;
+    counted = waiting.blockBegin;
   }
   return nullptr;
 }
@@ -102,7 +131,7 @@ void TStatementBlocks::Flush() {
   failed_ = nullptr;
   if (waiting_.size() == 1) {
     failed_ = &waiting_.front().row;
-    ExecuteAlone(std::string_view(block_).substr(waiting_.front().begin, waiting_.front().end - waiting_.front().begin));
+    ExecuteAlone(waiting_.front().Text(texts_));
   } else {
     block_ += kBlockTail;
     const auto started = std::chrono::steady_clock::now();
@@ -123,7 +152,7 @@ void TStatementBlocks::Flush() {
       // The server undid the whole block: each row again, alone, in the same order.
       for (const TWaiting& waiting : waiting_) {
         failed_ = &waiting.row;
-        ExecuteAlone(std::string_view(block_).substr(waiting.begin, waiting.end - waiting.begin));
+        ExecuteAlone(waiting.Text(texts_));
       }
       rowsPerBlock_ = std::max<std::size_t>(1, waiting_.size() / 2);
     }
@@ -131,6 +160,7 @@ void TStatementBlocks::Flush() {
   failed_ = nullptr;
   waiting_.clear();
   block_.clear();
+  texts_.clear();
 }
 
 }  // namespace pasaje

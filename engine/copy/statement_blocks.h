@@ -9,11 +9,13 @@
 
 #include "db_error.h"
 #include "db_statement.h"
+#include "value_text.h"
 
 namespace pasaje {
 
-// The server's own limits on a block: 256 contexts per request, three for each
-// "update or insert", and (Firebird 3) a request of at most about 54,000 column values.
+// The server's own limits on a block whose statements it compiles together: 256 contexts
+// per request, three for each "update or insert", and (Firebird 3) a request of at most
+// about 54,000 column values.
 constexpr std::size_t kMaxBlockRows = 85;
 constexpr std::size_t kMaxBlockValues = 54000;
 
@@ -24,19 +26,31 @@ struct TBlockLimits {
   std::size_t values = 0;
   std::size_t bytes = 0;
   std::size_t rowBytes = 0;
+  // Each statement of the block run by "EXECUTE STATEMENT '<statement>'": the server then
+  // compiles each as it compiles one sent alone, in a time that grows with its rows, where
+  // a block of statements compiled together takes longer for each row it adds. No context
+  // or value limit holds then; each statement, as a literal with its quotes doubled, is at
+  // most kMaxLiteralBytes, the longest literal the server reads.
+  bool executeEach = false;
 };
 
-// The limits for a link, chosen from the measured speed of blocks. The server's work for
-// a block grows faster than its rows and faster than its values, so a block is as long
-// as the round trips it saves pay for: 10 rows and 200 values on the embedded engine and
-// over a local network interface; 20 rows and 400 values up to a round trip of 15 ms;
-// beyond that as many rows as the server takes, 16,000 values (the server compiles a
-// larger block slower than its rows would go alone) and 8 MB of text.
+// Blocks of `rows` statements compiled together, within the server's limits, 16,000
+// values (a larger block compiles slower than its rows would go alone) and 8 MB of text.
+TBlockLimits CompiledTogether(std::size_t rows);
+// Blocks of `rows` statements each run by EXECUTE STATEMENT, and 8 MB of text.
+TBlockLimits ExecutedEach(std::size_t rows);
+
+// The limits for a link, chosen from the measured speed of blocks. On the embedded engine
+// and over a local network interface, 10 rows and 200 values compiled together (running
+// each by EXECUTE STATEMENT costs more there than it saves); over a network, where a round
+// trip costs more than compiling, the statements are run each by EXECUTE STATEMENT in
+// blocks of 200 rows, and of 400 from a round trip of 15 ms.
 TBlockLimits BlockLimitsFor(std::chrono::nanoseconds roundTrip);
 
 // Executes a table's row statements through `statement`, consecutive ones together as
-// "EXECUTE BLOCK AS BEGIN <statement> <statement> ... END", one execute for as many
-// rows as `limits` allow, in the same transaction and order. The statement texts are those
+// "EXECUTE BLOCK AS BEGIN <statement> <statement> ... END" (or each within it as
+// "EXECUTE STATEMENT '<statement>';"), one execute for as many rows as `limits` allow,
+// in the same transaction and order. The statement texts are those
 // a row alone would send. A block that fails is undone whole by the server and redone
 // here one statement at a time, so that the row that fails raises the server's own
 // message and FailedRow names it; when every row of it goes through alone, the block
@@ -82,9 +96,13 @@ class TStatementBlocks {
   std::size_t bytes_, rowBytes_;
   std::size_t rowsPerBlock_;
   std::string block_;
+  bool executeEach_;
+  std::string texts_;  // the waiting rows' statements, one after another
   struct TWaiting {
-    std::size_t begin, end;  // of its statement in block_
+    std::size_t begin, end;            // of its statement in texts_
+    std::size_t blockBegin, blockEnd;  // of what runs it in block_
     TRow row;
+    std::string_view Text(const std::string& texts) const { return std::string_view(texts).substr(begin, end - begin); }
   };
   std::vector<TWaiting> waiting_;
   const TRow* failed_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "UModulo.h"
@@ -13,9 +14,11 @@ namespace pasaje::test {
 // databases of the fixture.
 class TCopyAndCompareTest : public TFirebirdTest {
  protected:
-  // The error that copying `table` raises; "" when it copies.
-  std::string CopyError(const std::string& table) {
+  // The error that copying `table` raises; "" when it copies. In the link's blocks unless
+  // `blocks` says how.
+  std::string CopyError(const std::string& table, std::optional<TBlockLimits> blocks = std::nullopt) {
     TModulo modulo(EmbeddedSettings());
+    if (blocks) modulo.SetBlockLimits(*blocks);
     modulo.DataModuleCreate();
     std::string error;
     try {
