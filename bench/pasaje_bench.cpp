@@ -438,14 +438,17 @@ class TMessages {
 
 int Prepared(const std::string& statementsPath) {
   std::string table, columns;
-  SplitHead(ReadStatements(statementsPath).At(0), table, columns);
+  const TStatements statements = ReadStatements(statementsPath);
+  SplitHead(statements.At(0), table, columns);
   const TSettings settings = LoadSettings();
 
   TConnection origen("Distribuidora");
   origen.SetCredentials(settings.origen);
   origen.Open();
   TTransaction tOrigen(origen, kSnapshotNoWait);
-  TMessages messages(origen, tOrigen, "select " + columns + " from " + table);
+  // As many rows as the statements copy, where the source holds more.
+  TMessages messages(origen, tOrigen,
+                     "select first " + std::to_string(statements.Size()) + " " + columns + " from " + table);
   tOrigen.Commit();
   origen.Close();
 

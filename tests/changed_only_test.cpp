@@ -1,13 +1,16 @@
 // pasaje --run --changed-only as a process of its own, on the embedded engine: after a
 // full copy it writes nothing; after rows change on either side it writes exactly the
 // rows that differ, leaving the destination as a full copy would; a table that fails is
-// left as it was.
+// left as it was. And the data module's copy of the rows that differ, however it finds
+// them again in the source.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "UModulo.h"
 #include "support/child_process.h"
+#include "support/copy_and_compare.h"
 #include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
 
@@ -93,6 +96,52 @@ TEST_F(TChangedOnlyTest, IsASettingAndNeedsRun) {
   const TChildRun alone = RunPasajeUndated({"--changed-only"});
   EXPECT_EQ(alone.exitCode, 2);
   EXPECT_TRUE(alone.err.starts_with("pasaje: --changed-only needs --run\n")) << alone.err;
+}
+
+class TChangedRowsTest : public TCopyAndCompareTest {};
+
+// The rows to write are read again by their key where it is one integer column, in lists
+// of at most 1,500 values (3,100 rows: three lists); the whole table is read again for
+// another key (a decimal one, whose stored integers are no key values; a text one). Either
+// way exactly the rows that differ are written, and the destination ends as a full copy
+// leaves it.
+TEST_F(TChangedRowsTest, RowsToWriteAreReadAgainByTheirKeyOrWithTheWholeTable) {
+  const struct {
+    const char* key;
+    const char* value;  // of row :i
+    int rows, differing;
+  } cases[] = {
+      {"integer", ":i", 3300, 3100},
+      {"bigint", ":i * 10000000000", 60, 7},
+      {"numeric(10,2)", ":i / 4.0", 60, 7},
+      {"varchar(12)", "'k' || :i", 60, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    End();
+    Begin();
+    const std::string table = std::string("create table T (ID ") + c.key + " not null primary key, V varchar(20));\n";
+    CreateDatabase("Distribuidora", table + "set term ^;\nexecute block as declare i integer = 1; begin\n"
+                                            "  while (i <= " + std::to_string(c.rows) + ") do begin insert into T values (" +
+                                            c.value + ", 'v' || :i); i = i + 1; end end^\nset term ;^\ncommit;\n");
+    CreateDatabase("Distribuir", table);
+    ASSERT_EQ(CopyError("T"), "");
+    // Rows changed in the destination, spread over the table.
+    RunSql("Distribuir", "update T set V = 'otra' where ID in (select first " + std::to_string(c.differing) +
+                             " ID from T order by V); commit;");
+    ASSERT_FALSE(Compare("T").Equal());
+
+    TModulo modulo(EmbeddedSettings());
+    modulo.SetChangedOnly(true);
+    modulo.DataModuleCreate();
+    modulo.PasarTabla("T");
+    EXPECT_EQ(modulo.WrittenRows(), c.differing);
+    EXPECT_EQ(modulo.EqualRows(), c.rows - c.differing);
+    modulo.DataModuleDestroy();
+    const TTableComparison comparison = Compare("T");
+    EXPECT_TRUE(comparison.Equal()) << comparison.differenceCount;
+    EXPECT_EQ(comparison.equal, c.rows);
+  }
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ constexpr unsigned kUnicodeFss = 3;
 constexpr unsigned kUtf8 = 4;
 // How many source keys one probe of the destination looks up.
 constexpr size_t kMergeProbes = 32;
+// How many rows --changed-only reads again by their keys; more are found by reading the
+// whole table again.
+constexpr size_t kMaxRowsReadAgain = 15000;
 
 
 // Whether a source value is an exact number: an integer or a decimal, or the text a
@@ -412,13 +415,14 @@ void TModulo::PasarTabla(const std::string& tabla) {
     blobs.assign(catalogo.blobs.begin(), catalogo.blobs.begin() + std::min(catalogo.blobs.size(), kMaxBlobContents));
   writtenRows_ = equalRows_ = 0;
   try {
-    const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo) : nullptr;
+    std::string where;
+    const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo, where) : nullptr;
     if (toWrite && toWrite->empty()) {
       // Equal already: nothing to read again nor to write.
       if (tDestino.Active()) tDestino.Commit();
       return;
     }
-    qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()));
+    qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()) + where);
     qOrigen.SetBlobContents(blobs);
     // The comparison told the progress of every source row: the rows are not counted twice.
     TDataLink* const link = qOrigen.DataLink();
@@ -437,22 +441,43 @@ void TModulo::PasarTabla(const std::string& tabla) {
   }
 }
 
-TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCatalogo& catalogo) {
+TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCatalogo& catalogo, std::string& where) {
+  where.clear();
   // Keys in a set the program does not read itself are compared as the server reads
   // them, in other bytes than the copy finds them in: such a table is written whole.
   for (const std::string& name : catalogo.destinoKey) {
     const TColumnType* column = FindColumn(catalogo.columns, name);
     if (!column || (column->Text() && column->charset > kOctets && !DecodesItself(column->charset))) return nullptr;
   }
+  // A key of one integer column finds the rows to write again, where they are few.
+  const TColumnType* integerKey = catalogo.destinoKey.size() == 1 ? FindColumn(catalogo.columns, catalogo.destinoKey[0])
+                                                                  : nullptr;
+  if (integerKey && (integerKey->scale != 0 || (integerKey->type != 7 && integerKey->type != 8 && integerKey->type != 16)))
+    integerKey = nullptr;
+  std::vector<int64_t> integers;
+
   auto keys = std::make_shared<std::unordered_set<std::string>>();
   TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
   comparer.SetDataLink(qOrigen.DataLink());
-  comparer.OnRowToWrite([&](const std::vector<FieldData>& key) { keys->insert(RowKeyForm(key)); });
+  comparer.OnRowToWrite([&](const std::vector<FieldData>& key) {
+    keys->insert(RowKeyForm(key));
+    if (integerKey && integers.size() <= kMaxRowsReadAgain) integers.push_back(IntegerValue(key.at(0)));
+  });
   // A table it cannot match row by row is written whole, as without the option; the
   // copy then says why it cannot be copied, if it cannot.
   const TTableComparison comparison = comparer.Compare(tabla, 0);
   if (!comparison.error.empty()) return nullptr;
   equalRows_ = comparison.equal;
+  if (integerKey && !integers.empty() && integers.size() <= kMaxRowsReadAgain) {
+    // The server takes at most 1,500 values in one list.
+    std::string name;
+    AppendColumnName(name, integerKey->name, Origen.Dialect());
+    for (size_t i = 0; i < integers.size(); ++i) {
+      where += i == 0 ? " where " + name + " in (" : i % 1500 == 0 ? ") or " + name + " in (" : ", ";
+      where += std::to_string(integers[i]);
+    }
+    where += ')';
+  }
   return keys;
 }
 
@@ -463,15 +488,21 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
     ~TStopReading() { query.StopReading(); }
   } stopReading{qOrigen};
   TCopia copia;
+  size_t toRead = 0;
   try {
     PlanCopy(tabla, catalogo, blobContents, copia);
-    WriteRows(tabla, catalogo, std::move(toWrite), copia);
+    toRead = WriteRows(tabla, catalogo, std::move(toWrite), copia);
   } catch (const EDatabaseError& error) {
     // Only a failure at a row names one: not a table the source lacks, nor one the
     // copy refuses as a whole before its first row.
     if (!qOrigen.Active()) throw;
     throw NamedFailure(error, tabla, catalogo, copia);
   }
+  // The comparison and this reading see one snapshot of the source: each row it found to
+  // write is read again, or the destination would silently miss a row.
+  if (static_cast<size_t>(writtenRows_) < toRead)
+    throw EDatabaseError(Arg(Tr("Copy", "Table %1: the source gave %2 of the %3 rows to write"),
+                             {tabla, std::to_string(writtenRows_), std::to_string(toRead)}));
   CheckEveryRowKept(tabla, catalogo, writtenRows_, copia.plan.literals);
   if (tDestino.Active()) tDestino.Commit();
   qOrigen.Close();
@@ -520,7 +551,7 @@ void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size
   copia.head = "update or insert into " + tabla + columnList + " values (";
 }
 
-void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRowsToWrite toWrite, TCopia& copia) {
+size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRowsToWrite toWrite, TCopia& copia) {
   const int dialect = qOrigen.Dialect();
   const std::string keysJoined = KeysJoined();
   // Where the rows to write were chosen, the source fields of the destination's key find them.
@@ -588,6 +619,7 @@ void TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRo
     copia.reading = false;
   }
   copia.blocks->Flush();
+  return toWrite ? toWrite->size() : 0;
 }
 
 EDatabaseError TModulo::NamedFailure(const EDatabaseError& error, const std::string& tabla, const TCatalogo& catalogo,

@@ -116,9 +116,11 @@ class TModulo {
   std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,
                                                                 const std::vector<TColumnLiteral>& literals);
   // The key forms (RowKeyForm) of the source rows a copy of the table must write; null
-  // when every row is written.
+  // when every row is written. `where` gets the condition that reads those rows alone
+  // again (" where K in (...)"), for a key of one integer column and a few rows; empty
+  // otherwise, and the whole table is read again.
   using TRowsToWrite = std::shared_ptr<const std::unordered_set<std::string>>;
-  TRowsToWrite RowsToWrite(const std::string& tabla, const TCatalogo& catalogo);
+  TRowsToWrite RowsToWrite(const std::string& tabla, const TCatalogo& catalogo, std::string& where);
   // One table's copy: what it needs before its first row, and where it stands.
   struct TCopia {
     TRowPlan plan;
@@ -138,8 +140,9 @@ class TModulo {
   // row, for a table the copy refuses as a whole.
   void PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size_t blobContents, TCopia& copia);
   // Reads the rows on their own thread and writes those of `toWrite` (all when null),
-  // the last block included.
-  void WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRowsToWrite toWrite, TCopia& copia);
+  // the last block included. Returns how many rows `toWrite` holds: 0 when every row
+  // read was written.
+  size_t WriteRows(const std::string& tabla, const TCatalogo& catalogo, TRowsToWrite toWrite, TCopia& copia);
   // The error that stopped the copy at a row, naming the row, and the column when one
   // value was the cause.
   EDatabaseError NamedFailure(const EDatabaseError& error, const std::string& tabla, const TCatalogo& catalogo,

@@ -1,9 +1,12 @@
 #include "comparison_plan.h"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 
 #include "byte_charsets.h"
 #include "column_name.h"
+#include "db_query.h"
 #include "source_select.h"
 #include "texts.h"
 
@@ -94,9 +97,51 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
   return {std::move(plan), {}};
 }
 
-std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect, const std::string& tail, bool blobs,
-                           std::vector<std::string>& blobColumns) {
-  blobColumns.clear();
+std::vector<std::string> RidingBlobs(const TComparisonPlan& plan, bool source, bool blobs) {
+  std::vector<std::string> names;
+  if (!blobs) return names;
+  for (const TComparedColumn& column : plan.columns)
+    if (!(source ? column.castSource : column.castDestination) && (source ? column.sourceBlob : column.destinationBlob) &&
+        names.size() < kMaxBlobContents)
+      names.push_back(column.name);
+  return names;
+}
+
+std::vector<std::size_t> RidingWidths(TConnection& connection, TTransaction& transaction, const std::string& tabla,
+                                      const std::vector<std::string>& blobs) {
+  constexpr std::size_t kWidths[] = {256, 1024, 4096, 16384};
+  constexpr std::size_t kRowBytes = 32768;
+  if (blobs.empty()) return {};
+  std::string sql = "select count(*)";
+  for (const std::string& blob : blobs) {
+    std::string name;
+    AppendColumnName(name, blob, connection.Dialect());
+    for (std::size_t w = 0; w + 1 < std::size(kWidths); ++w)
+      sql += ", count(iif(octet_length(" + name + ") > " + std::to_string(kWidths[w]) + ", 1, null))";
+  }
+  TQuery scan(connection, transaction);
+  scan.SetSQL(sql + " from " + tabla);
+  scan.Open();
+  const int64_t rows = SelectedNumber(scan.Fields().at(0));
+  std::vector<std::size_t> widths;
+  for (std::size_t b = 0; b < blobs.size(); ++b) {
+    std::size_t w = 0;
+    while (w + 1 < std::size(kWidths) &&
+           SelectedNumber(scan.Fields().at(1 + b * (std::size(kWidths) - 1) + w)) * 256 > rows)
+      ++w;
+    widths.push_back(kWidths[w]);
+  }
+  scan.Close();
+  // The widest give way first, a step at a time.
+  const auto total = [&] { return std::accumulate(widths.begin(), widths.end(), std::size_t{0}); };
+  for (auto widest = std::max_element(widths.begin(), widths.end()); total() > kRowBytes && *widest > kWidths[0];
+       widest = std::max_element(widths.begin(), widths.end()))
+    *widest /= 4;
+  return widths;
+}
+
+std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect, const std::string& tail,
+                           const std::vector<std::string>& blobs, const std::vector<std::size_t>& widths) {
   std::string sql = "select ";
   for (std::size_t c = 0; c < plan.columns.size(); ++c) {
     const TComparedColumn& column = plan.columns[c];
@@ -108,12 +153,9 @@ std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect
       continue;
     }
     AppendColumnName(sql, column.name, dialect);
-    if (blobs && (source ? column.sourceBlob : column.destinationBlob) &&
-        blobColumns.size() < kMaxBlobContents)
-      blobColumns.push_back(column.name);
   }
   sql += tail;
-  AppendBlobContents(sql, blobColumns, dialect);
+  AppendBlobContents(sql, blobs, dialect, widths);
   return sql + " from " + plan.tabla;
 }
 

@@ -46,10 +46,21 @@ struct TPlanOrRefusal {
 TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTransaction& tOrigen,
                               TConnection& destino, TTransaction& tDestino);
 
+// The blob columns of one side whose contents come with its rows when `blobs` is set:
+// up to kMaxBlobContents of them.
+std::vector<std::string> RidingBlobs(const TComparisonPlan& plan, bool source, bool blobs);
+
+// How many bytes of each of `blobs` come with a row, from one scan of the table on that
+// side: the least of 256 B, 1 KB, 4 KB and 16 KB that leaves at most one row in 256 with
+// a longer content, which is read as a blob (a round trip or two each); 32 KB a row in
+// all. The row message's size sets how many rows a fetch brings.
+std::vector<std::size_t> RidingWidths(TConnection& connection, TTransaction& transaction, const std::string& tabla,
+                                      const std::vector<std::string>& blobs);
+
 // The select of one side's copied columns (each spelt for that side's dialect), with
-// `tail` after them (", rdb$db_key" or nothing), then the contents of up to
-// kMaxBlobContents blob columns when `blobs` is set; their names go into `blobColumns`.
-std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect, const std::string& tail, bool blobs,
-                           std::vector<std::string>& blobColumns);
+// `tail` after them (", rdb$db_key" or nothing), then the contents of `blobs`, `widths`
+// bytes each.
+std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect, const std::string& tail,
+                           const std::vector<std::string>& blobs, const std::vector<std::size_t>& widths);
 
 }  // namespace pasaje

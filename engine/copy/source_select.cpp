@@ -11,10 +11,13 @@ bool BlobsWithRowsFor(std::chrono::nanoseconds roundTrip) {
   return roundTrip >= 20us;
 }
 
-void AppendBlobContents(std::string& select, const std::vector<std::string>& blobContents, int dialect) {
+void AppendBlobContents(std::string& select, const std::vector<std::string>& blobContents, int dialect,
+                        const std::vector<std::size_t>& widths) {
   if (blobContents.empty()) return;
-  const std::string bytes = std::to_string(std::max(kBlobContentMinBytes, kBlobContentBytes / blobContents.size()));
-  for (const std::string& column : blobContents) {
+  const std::size_t share = std::max(kBlobContentMinBytes, kBlobContentBytes / blobContents.size());
+  for (size_t b = 0; b < blobContents.size(); ++b) {
+    const std::string& column = blobContents[b];
+    const std::string bytes = std::to_string(b < widths.size() ? widths[b] : share);
     std::string name;
     AppendColumnName(name, column, dialect);
     select += ", iif(octet_length(" + name + ") <= " + bytes + ", cast(" + name + " as varchar(" + bytes +

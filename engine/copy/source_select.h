@@ -21,8 +21,10 @@ constexpr std::size_t kBlobContentMinBytes = 512;
 constexpr std::size_t kMaxBlobContents = 16;
 
 // Appends to a select's columns the content of each of `blobContents` as octets, or
-// null when it is longer than its share.
-void AppendBlobContents(std::string& select, const std::vector<std::string>& blobContents, int dialect);
+// null when it is longer than its share: `widths` bytes each when given, otherwise an
+// equal share of kBlobContentBytes.
+void AppendBlobContents(std::string& select, const std::vector<std::string>& blobContents, int dialect,
+                        const std::vector<std::size_t>& widths = {});
 
 // The select of a table's rows: its columns; then each zoned time once more, at UTC (its
 // instant, which its text alone does not always tell), `zoned` giving each one's name;

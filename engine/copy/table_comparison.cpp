@@ -223,11 +223,12 @@ std::string KeyOrder(const TComparisonPlan& plan, int dialect) {
 // Both sides in key order, walked together.
 void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
                     TTransaction& tDestino, TNotes& notes, TTableComparison& result, TDataLink* link) {
-  std::vector<std::string> sourceBlobs, destinationBlobs;
-  const std::string sourceSelect = ComparedSelect(plan, true, origen.Dialect(), {},
-                                                  BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs);
-  const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {},
-                                                       BlobsWithRowsFor(destino.RoundTrip()), destinationBlobs);
+  const std::vector<std::string> sourceBlobs = RidingBlobs(plan, true, BlobsWithRowsFor(origen.RoundTrip()));
+  const std::vector<std::string> destinationBlobs = RidingBlobs(plan, false, BlobsWithRowsFor(destino.RoundTrip()));
+  const std::string sourceSelect = ComparedSelect(plan, true, origen.Dialect(), {}, sourceBlobs,
+                                                  RidingWidths(origen, tOrigen, plan.tabla, sourceBlobs));
+  const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {}, destinationBlobs,
+                                                       RidingWidths(destino, tDestino, plan.tabla, destinationBlobs));
   TSide source(origen, tOrigen, sourceSelect + KeyOrder(plan, origen.Dialect()), sourceBlobs, link);
   TSide target(destino, tDestino, destinationSelect + KeyOrder(plan, destino.Dialect()), destinationBlobs);
 
@@ -282,16 +283,18 @@ class TLookup {
   TLookup(const TComparisonPlan& plan, TConnection& destino, TTransaction& tDestino, TNotes& notes,
           TTableComparison& result)
       : plan_(plan), destino_(destino), tDestino_(tDestino), notes_(notes), result_(result) {
-    select_ = ComparedSelect(plan, false, destino.Dialect(), ", rdb$db_key", BlobsWithRowsFor(destino.RoundTrip()),
-                             blobs_);
+    blobs_ = RidingBlobs(plan, false, BlobsWithRowsFor(destino.RoundTrip()));
+    select_ = ComparedSelect(plan, false, destino.Dialect(), ", rdb$db_key", blobs_,
+                             RidingWidths(destino, tDestino, plan.tabla, blobs_));
     keyNames_.resize(plan.key.size());
     for (size_t k = 0; k < plan.key.size(); ++k) AppendColumnName(keyNames_[k], plan.key[k], destino.Dialect());
   }
 
   void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link) {
-    std::vector<std::string> sourceBlobs;
+    const std::vector<std::string> sourceBlobs = RidingBlobs(plan_, true, BlobsWithRowsFor(origen.RoundTrip()));
     TSide source(origen, tOrigen,
-                 ComparedSelect(plan_, true, origen.Dialect(), {}, BlobsWithRowsFor(origen.RoundTrip()), sourceBlobs) +
+                 ComparedSelect(plan_, true, origen.Dialect(), {}, sourceBlobs,
+                                RidingWidths(origen, tOrigen, plan_.tabla, sourceBlobs)) +
                      KeyOrder(plan_, origen.Dialect()),
                  sourceBlobs, link);
     sourceFields_ = &source.Fields();

@@ -188,6 +188,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>%1 como %2</translation>
     </message>
     <message>
+        <source>Table %1: the source gave %2 of the %3 rows to write</source>
+        <translation>Tabla %1: el origen dio %2 de las %3 filas por escribir</translation>
+    </message>
+    <message>
         <source>Table %1 cannot be copied: its %2 source rows are %3 rows in the destination, whose primary key compares %4</source>
         <translation>La tabla %1 no se puede copiar: sus %2 filas de origen son %3 filas en el destino, cuya clave primaria compara %4</translation>
     </message>
