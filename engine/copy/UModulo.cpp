@@ -452,7 +452,9 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   // A key of one integer column finds the rows to write again, where they are few.
   const TColumnType* integerKey = catalogo.destinoKey.size() == 1 ? FindColumn(catalogo.columns, catalogo.destinoKey[0])
                                                                   : nullptr;
-  if (integerKey && (integerKey->scale != 0 || (integerKey->type != 7 && integerKey->type != 8 && integerKey->type != 16)))
+  if (integerKey && (integerKey->scale != 0 || (integerKey->type != TColumnType::kSmallInt &&
+                                                  integerKey->type != TColumnType::kInteger &&
+                                                  integerKey->type != TColumnType::kBigInt)))
     integerKey = nullptr;
   std::vector<int64_t> integers;
 

@@ -20,7 +20,7 @@ std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction
 // What a database's catalogue says of one column of a table.
 struct TColumnType {
   // The catalogue's field types that the copy tells apart.
-  static constexpr int kFloat = 10, kDouble = 27, kDecFloat16 = 24, kDecFloat34 = 25, kInt128 = 26,
+  static constexpr int kSmallInt = 7, kInteger = 8, kBigInt = 16, kFloat = 10, kDouble = 27, kDecFloat16 = 24, kDecFloat34 = 25, kInt128 = 26,
                        kTimeWithZone = 28, kTimestampWithZone = 29, kBlob = 261;
 
   std::string name;  // exact
