@@ -320,6 +320,7 @@ TEST_F(TStatementBlocksTest, HeldRowInABlockIsWaitedForOnceAndNamed) {
         error = e.what();
       }
       const auto took = std::chrono::steady_clock::now() - started;
+      const std::string last = modulo.qDestino.SentText();
       if (released) release.get();
       modulo.DataModuleDestroy();
       if (released) {
@@ -331,9 +332,11 @@ TEST_F(TStatementBlocksTest, HeldRowInABlockIsWaitedForOnceAndNamed) {
         continue;
       }
       holding.Rollback();
-      // The server counts the lock timeout of 2 s in whole seconds: waited for once.
+      // The server counts the lock timeout of 2 s in whole seconds: waited for once, in
+      // the block, whose rows were not redone alone to wait again.
       EXPECT_GE(took, 1s);
       EXPECT_LT(took, 4s);
+      EXPECT_TRUE(last.starts_with("EXECUTE BLOCK AS BEGIN")) << last.substr(0, 80);
       EXPECT_NE(error.find("Another transaction holds this row in the destination"), std::string::npos) << error;
       EXPECT_TRUE(error.ends_with("\r\nTable Pares, row with CODIGO = '30'")) << error;
     }
