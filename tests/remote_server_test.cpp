@@ -29,6 +29,7 @@
 #include "table_comparison.h"
 #include "tablas.h"
 #include "support/child_process.h"
+#include "support/copy_and_compare.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
@@ -184,23 +185,8 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
   // The comparison through the server, blob contents in the rows up to widths it takes
   // from the data, longer ones read as blobs: every table equal; then a byte changed in a
   // note of 4 KB and in one of 70,000 bytes, two rows different.
-  const auto compare = [&](const char* table) {
-    TConnection origen("Distribuidora"), destino("Distribuir");
-    origen.SetCredentials(RemoteSettings().origen);
-    destino.SetCredentials(RemoteSettings().destino);
-    origen.Open();
-    destino.Open();
-    TTableComparison result;
-    {
-      TTableComparer comparer(origen, destino);
-      result = comparer.Compare(table, 20);
-    }
-    destino.Close();
-    origen.Close();
-    return result;
-  };
   for (const char* table : kTablas) {
-    const TTableComparison comparison = compare(table);
+    const TTableComparison comparison = CompareTable(RemoteSettings(), table);
     EXPECT_TRUE(comparison.Equal()) << table << ": " << comparison.error << comparison.failure;
     EXPECT_GT(comparison.equal, 0) << table;
   }
@@ -208,7 +194,7 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
        "update ARTICULOS set NOTAS = overlay(NOTAS placing 'X' from 3000)"
        " where CODIGO in (select min(CODIGO) from ARTICULOS where mod(CODIGO, 13) = 4"
        " union select min(CODIGO) from ARTICULOS where mod(CODIGO, 11) = 3 and mod(CODIGO, 13) <> 4);\ncommit;\n");
-  const TTableComparison changed = compare("Articulos");
+  const TTableComparison changed = CompareTable(RemoteSettings(), "Articulos");
   EXPECT_EQ(changed.changed, 2);
   EXPECT_EQ(changed.missing, 0);
 }

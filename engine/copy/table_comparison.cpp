@@ -220,17 +220,28 @@ std::string KeyOrder(const TComparisonPlan& plan, int dialect) {
   return text;
 }
 
+// One side's select of the compared columns, `tail` after them, and the blobs whose
+// contents come with its rows (over a network, as wide as that side's data asks).
+struct TSideSelect {
+  std::string sql;
+  std::vector<std::string> blobs;
+};
+TSideSelect SideSelect(const TComparisonPlan& plan, bool source, TConnection& connection, TTransaction& transaction,
+                       const std::string& tail = {}) {
+  TSideSelect select;
+  select.blobs = RidingBlobs(plan, source, BlobsWithRowsFor(connection.RoundTrip()));
+  select.sql = ComparedSelect(plan, source, connection.Dialect(), tail, select.blobs,
+                              RidingWidths(connection, transaction, plan.tabla, select.blobs));
+  return select;
+}
+
 // Both sides in key order, walked together.
 void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
                     TTransaction& tDestino, TNotes& notes, TTableComparison& result, TDataLink* link) {
-  const std::vector<std::string> sourceBlobs = RidingBlobs(plan, true, BlobsWithRowsFor(origen.RoundTrip()));
-  const std::vector<std::string> destinationBlobs = RidingBlobs(plan, false, BlobsWithRowsFor(destino.RoundTrip()));
-  const std::string sourceSelect = ComparedSelect(plan, true, origen.Dialect(), {}, sourceBlobs,
-                                                  RidingWidths(origen, tOrigen, plan.tabla, sourceBlobs));
-  const std::string destinationSelect = ComparedSelect(plan, false, destino.Dialect(), {}, destinationBlobs,
-                                                       RidingWidths(destino, tDestino, plan.tabla, destinationBlobs));
-  TSide source(origen, tOrigen, sourceSelect + KeyOrder(plan, origen.Dialect()), sourceBlobs, link);
-  TSide target(destino, tDestino, destinationSelect + KeyOrder(plan, destino.Dialect()), destinationBlobs);
+  const TSideSelect sourceSelect = SideSelect(plan, true, origen, tOrigen);
+  const TSideSelect destinationSelect = SideSelect(plan, false, destino, tDestino);
+  TSide source(origen, tOrigen, sourceSelect.sql + KeyOrder(plan, origen.Dialect()), sourceSelect.blobs, link);
+  TSide target(destino, tDestino, destinationSelect.sql + KeyOrder(plan, destino.Dialect()), destinationSelect.blobs);
 
   const auto compareKeys = [&](auto sourceOf, auto destinationOf) {
     int order = 0;
@@ -283,20 +294,16 @@ class TLookup {
   TLookup(const TComparisonPlan& plan, TConnection& destino, TTransaction& tDestino, TNotes& notes,
           TTableComparison& result)
       : plan_(plan), destino_(destino), tDestino_(tDestino), notes_(notes), result_(result) {
-    blobs_ = RidingBlobs(plan, false, BlobsWithRowsFor(destino.RoundTrip()));
-    select_ = ComparedSelect(plan, false, destino.Dialect(), ", rdb$db_key", blobs_,
-                             RidingWidths(destino, tDestino, plan.tabla, blobs_));
+    TSideSelect select = SideSelect(plan, false, destino, tDestino, ", rdb$db_key");
+    select_ = std::move(select.sql);
+    blobs_ = std::move(select.blobs);
     keyNames_.resize(plan.key.size());
     for (size_t k = 0; k < plan.key.size(); ++k) AppendColumnName(keyNames_[k], plan.key[k], destino.Dialect());
   }
 
   void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link) {
-    const std::vector<std::string> sourceBlobs = RidingBlobs(plan_, true, BlobsWithRowsFor(origen.RoundTrip()));
-    TSide source(origen, tOrigen,
-                 ComparedSelect(plan_, true, origen.Dialect(), {}, sourceBlobs,
-                                RidingWidths(origen, tOrigen, plan_.tabla, sourceBlobs)) +
-                     KeyOrder(plan_, origen.Dialect()),
-                 sourceBlobs, link);
+    const TSideSelect sourceSelect = SideSelect(plan_, true, origen, tOrigen);
+    TSide source(origen, tOrigen, sourceSelect.sql + KeyOrder(plan_, origen.Dialect()), sourceSelect.blobs, link);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
     {

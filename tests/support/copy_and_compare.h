@@ -10,6 +10,24 @@
 
 namespace pasaje::test {
 
+// The comparison of `table` as --verify makes it between the databases of `settings`,
+// keeping up to 20 differences.
+inline TTableComparison CompareTable(const TSettings& settings, const std::string& table) {
+  TConnection origen("Distribuidora"), destino("Distribuir");
+  origen.SetCredentials(settings.origen);
+  destino.SetCredentials(settings.destino);
+  origen.Open();
+  destino.Open();
+  TTableComparison result;
+  {
+    TTableComparer comparer(origen, destino);
+    result = comparer.Compare(table, 20);
+  }
+  destino.Close();
+  origen.Close();
+  return result;
+}
+
 // A test of the data module's copy of one table and of its comparison, on the embedded
 // databases of the fixture.
 class TCopyAndCompareTest : public TFirebirdTest {
@@ -31,21 +49,7 @@ class TCopyAndCompareTest : public TFirebirdTest {
   }
 
   // The comparison of `table` as --verify makes it, keeping up to 20 differences.
-  TTableComparison Compare(const std::string& table) {
-    TConnection origen("Distribuidora"), destino("Distribuir");
-    origen.SetCredentials(EmbeddedSettings().origen);
-    destino.SetCredentials(EmbeddedSettings().destino);
-    origen.Open();
-    destino.Open();
-    TTableComparison result;
-    {
-      TTableComparer comparer(origen, destino);
-      result = comparer.Compare(table, 20);
-    }
-    destino.Close();
-    origen.Close();
-    return result;
-  }
+  TTableComparison Compare(const std::string& table) { return CompareTable(EmbeddedSettings(), table); }
 };
 
 }  // namespace pasaje::test
