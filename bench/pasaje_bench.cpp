@@ -12,7 +12,8 @@
 //
 // PASAJE_BENCH_BLOCKS=together:K or each:K makes the program's blocks K rows long whatever
 // the link, their statements compiled together or each run by EXECUTE STATEMENT, to
-// measure the choice.
+// measure the choice. PASAJE_BENCH_PARTS=K makes verify read each side in K parts (1:
+// whole) whatever the link, likewise.
 //
 // Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
 // databases are the program's own names, "Distribuidora" and "Distribuir", with its
@@ -509,6 +510,8 @@ int Verify() {
   modulo.DataModuleCreate();
   const auto start = Clock::now();
   TTableComparer comparer(modulo.Origen, modulo.Destino);
+  if (const char* parts = std::getenv("PASAJE_BENCH_PARTS"); parts && *parts)
+    comparer.SetParts(std::stoul(parts));
   const TTableComparison comparison = comparer.Compare(kTabla, 20);
   comparer.End();
   const double seconds = Seconds(start, Clock::now());

@@ -159,6 +159,64 @@ TEST_F(TComparisonTest, CompositeKeysInACollationMatchAcrossManyRanges) {
   }
 }
 
+// A table keyed by one integer column, read in parts over the source's range of keys as
+// over a slow link: the verdict and the differences, in key order, are those of the table
+// read whole, whatever the parts hold: keys at the type's ends, parts left empty, rows
+// only in the destination beyond the source's least and greatest keys.
+TEST_F(TComparisonTest, IntegerKeysReadInPartsGiveTheVerdictOfTheWholeTable) {
+  std::vector<std::string> thirds;
+  for (int k = -30; k <= 90; k += 3) thirds.push_back(std::to_string(k));
+  const struct {
+    std::string what, type;
+    std::vector<std::string> keys;  // of the source
+    std::string change;             // made in the destination after the copy
+    int64_t equal, missing, changed, destinationOnly;
+  } cases[] = {
+      {"differences in every part and beyond the source's keys", "integer", thirds,
+       "delete from T where K in (-30, 45); update T set N = -1 where K in (0, 3, 90);"
+       " insert into T values (-100, 0); insert into T values (1000, 0); insert into T values (1, 0);",
+       36, 2, 3, 3},
+      {"keys at the type's ends", "bigint", {"-9223372036854775808", "-1", "0", "9223372036854775807"},
+       "update T set N = -1 where K = 9223372036854775807; delete from T where K = -9223372036854775808;", 2, 1, 1, 0},
+      // FB 3's index puts -2^63 between -1 and 0, where no range of keys finds it.
+      {"-2^63 only in the destination", "bigint", {"-1", "0", "5", "100"},
+       "insert into T values (-9223372036854775808, 0);", 4, 0, 0, 1},
+      {"most parts empty", "smallint", {"-32768", "32767"}, "insert into T values (0, 0);", 2, 0, 0, 1},
+      {"one row", "integer", {"7"}, "update T set N = 1;", 0, 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    End();
+    Begin();
+    const std::string table = "create table T (K " + c.type + " not null primary key, N integer);\n";
+    std::string rows;
+    for (size_t k = 0; k < c.keys.size(); ++k)
+      rows += "insert into T values (" + c.keys[k] + ", " + std::to_string(k) + ");\n";
+    CreateDatabase("Distribuidora", table + rows + "commit;\n");
+    CreateDatabase("Distribuir", table);
+    ASSERT_EQ(CopyError("T"), "");
+    RunSql("Distribuir", c.change + "\ncommit;");
+    const TTableComparison whole = Compare("T");
+    EXPECT_EQ(whole.equal, c.equal);
+    EXPECT_EQ(whole.missing, c.missing);
+    EXPECT_EQ(whole.changed, c.changed);
+    EXPECT_EQ(whole.destinationOnly, c.destinationOnly);
+    for (const size_t parts : {2, 3, 7}) {
+      SCOPED_TRACE(std::to_string(parts) + " parts");
+      const TTableComparison parted = Compare("T", parts);
+      EXPECT_EQ(parted.error + parted.failure, "");
+      EXPECT_EQ(parted.equal, whole.equal);
+      EXPECT_EQ(parted.missing, whole.missing);
+      EXPECT_EQ(parted.changed, whole.changed);
+      EXPECT_EQ(parted.destinationOnly, whole.destinationOnly);
+      ASSERT_EQ(parted.differences.size(), whole.differences.size());
+      for (size_t d = 0; d < whole.differences.size(); ++d)
+        EXPECT_EQ(parted.differences[d].key + " " + parted.differences[d].column,
+                  whole.differences[d].key + " " + whole.differences[d].column);
+    }
+  }
+}
+
 TEST_F(TComparisonTest, DestinationValuesAreComparedWithWhatTheCopyCarries) {
   const auto table = [](const std::string& column) {
     return "create table T (ID integer not null primary key, V " + column + ");\n";

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <vector>
 
@@ -194,9 +195,15 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
        "update ARTICULOS set NOTAS = overlay(NOTAS placing 'X' from 3000)"
        " where CODIGO in (select min(CODIGO) from ARTICULOS where mod(CODIGO, 13) = 4"
        " union select min(CODIGO) from ARTICULOS where mod(CODIGO, 11) = 3 and mod(CODIGO, 13) <> 4);\ncommit;\n");
-  const TTableComparison changed = CompareTable(RemoteSettings(), "Articulos");
-  EXPECT_EQ(changed.changed, 2);
-  EXPECT_EQ(changed.missing, 0);
+  // Read whole, and in parts as over a slow link: the parts' cursors share each side's
+  // connection, and the long notes are read as blobs between their fetches.
+  for (const std::optional<size_t> parts : {std::optional<size_t>(), std::optional<size_t>(3)}) {
+    SCOPED_TRACE(parts ? "in parts" : "whole");
+    const TTableComparison changed = CompareTable(RemoteSettings(), "Articulos", parts);
+    EXPECT_EQ(changed.changed, 2);
+    EXPECT_EQ(changed.missing, 0);
+    EXPECT_GT(changed.equal, 0);
+  }
 }
 
 TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxNamingTheDatabase) {

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "row_queue.h"
 
@@ -109,6 +112,74 @@ TEST(RowQueue, ErrorComesAfterEveryRowReadBeforeIt) {
   }
   EXPECT_EQ(taken, "xyz");
   EXPECT_THROW(queue.Take(row), std::runtime_error);
+}
+
+// A reader of parts as the comparison's reading thread is: a few rows of each part with
+// room in turn, each part ended in its place.
+void ReadParts(TRowQueue& queue, const std::vector<std::string>& parts) {
+  std::vector<size_t> next(parts.size(), 0);
+  size_t from = 0;
+  while (const std::optional<size_t> part = queue.PartWithRoom(from)) {
+    for (int n = 0; n < 2 && queue.HasRoom(*part); ++n) {
+      if (next[*part] == parts[*part].size()) {
+        queue.Finish(nullptr, *part);
+        break;
+      }
+      ASSERT_TRUE(queue.Put(Row(1, parts[*part][next[*part]++]), *part));
+    }
+    from = *part + 1;
+  }
+}
+
+TEST(RowQueue, PartsAreTakenInAnyOrderWhileTheReaderFillsThoseWithRoom) {
+  // Three rows a part at most: the taker empties the last part first, then the others,
+  // while the first two are full; the reader must not wait on a full part meanwhile.
+  const std::vector<std::string> parts = {"abcdefghij", "klmnopq", "rstuvwxyz0123"};
+  TRowQueue queue(3, 1 << 20, parts.size());
+  std::thread reader([&] { ReadParts(queue, parts); });
+  TSourceRow row;
+  for (const size_t part : {size_t{2}, size_t{0}, size_t{1}}) {
+    std::string taken;
+    while (queue.Take(row, part)) taken += row.bytes;
+    EXPECT_EQ(taken, parts[part]);
+    EXPECT_TRUE(queue.Ready(part));
+  }
+  reader.join();
+}
+
+TEST(RowQueue, ReadyTellsWhetherAPartsTakeWouldWait) {
+  TRowQueue queue(4, 1 << 20, 2);
+  EXPECT_FALSE(queue.Ready(0));
+  ASSERT_TRUE(queue.Put(Row(1), 1));
+  EXPECT_FALSE(queue.Ready(0));
+  EXPECT_TRUE(queue.Ready(1));
+  queue.Finish(nullptr, 0);
+  EXPECT_TRUE(queue.Ready(0));
+  TSourceRow row;
+  EXPECT_FALSE(queue.Take(row, 0));
+  ASSERT_TRUE(queue.Take(row, 1));
+  EXPECT_FALSE(queue.Ready(1));
+}
+
+TEST(RowQueue, AnErrorOfTheReadingEndsEveryUnfinishedPartAfterItsRows) {
+  TRowQueue queue(8, 1 << 20, 2);
+  std::thread reader([&] {
+    for (const auto& [part, c] : {std::pair{0, 'a'}, {1, 'c'}, {0, 'b'}, {1, 'd'}, {1, 'e'}})
+      ASSERT_TRUE(queue.Put(Row(1, c), part));
+    queue.FinishAll(std::make_exception_ptr(std::runtime_error("lost")));
+  });
+  reader.join();
+  TSourceRow row;
+  for (size_t part : {size_t{1}, size_t{0}}) {
+    std::string taken;
+    try {
+      while (queue.Take(row, part)) taken += row.bytes;
+      ADD_FAILURE() << "part " << part << " ended without the error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "lost");
+    }
+    EXPECT_EQ(taken, part == 0 ? "ab" : "cde");
+  }
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
     const TColumnType& destinationType = *FindColumn(destinationTypes, name);
     plan.sameOrder = plan.sameOrder && sourceType.charset == destinationType.charset &&
                      sourceType.collationName == destinationType.collationName;
+    plan.integerKey = plan.key.size() == 1 && IntegerType(sourceType.type) && IntegerType(destinationType.type) &&
+                      sourceType.scale == 0 && destinationType.scale == 0;
     plan.ordered = plan.ordered && !at->castSource && !at->castDestination && OrderedKey(sourceType, destinationType);
   }
   return {std::move(plan), {}};

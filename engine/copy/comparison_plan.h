@@ -35,6 +35,9 @@ struct TComparisonPlan {
   bool ordered = false;
   // Whether the two servers order the key alike: the same set and collation on both sides.
   bool sameOrder = false;
+  // Whether the key is one integer column, without a scale, on both sides: one whose
+  // range the program can cut into parts.
+  bool integerKey = false;
 };
 
 // The plan of a table's comparison, or why it cannot be compared (a missing table, no

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ class TTableComparer {
   void OnRowToWrite(TRowToWrite rowToWrite) { rowToWrite_ = std::move(rowToWrite); }
   // Told of the reading of the source rows as a query's data link is.
   void SetDataLink(TDataLink* link) { dataLink_ = link; }
+  // Reads a table keyed by one integer column, whose order the program follows, in this
+  // many parts over the source's range of keys, however many rows and whatever the link;
+  // by default the link and the rows decide (parts only over a slow link).
+  void SetParts(std::optional<size_t> parts) { parts_ = parts; }
 
  private:
   TTransaction& Source() { return sourceSnapshot_ ? *sourceSnapshot_ : tOrigen_; }
@@ -85,6 +90,7 @@ class TTableComparer {
   TTransaction tDestino_;
   TRowToWrite rowToWrite_;
   TDataLink* dataLink_ = nullptr;
+  std::optional<size_t> parts_;
 };
 
 // A row's key values as one text of their bytes: how a copy finds again the rows a

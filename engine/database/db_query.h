@@ -71,6 +71,7 @@ class TQuery {
  private:
   friend class TConnection;
   friend class TTransaction;
+  friend class TQueryParts;
   struct TPrepared;
   // Closes the cursor and frees the server-side statement; raises on failure.
   void Unprepare();

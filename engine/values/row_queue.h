@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,53 +29,72 @@ struct TSourceRow {
   size_t Size() const { return bytes.size() + text.size() + values.size() * sizeof(TValue); }
 };
 
-// The one hand-off between a thread that reads a query's rows ahead and the thread
-// that takes them, in order. It takes a row while it is empty or holds fewer than
-// `maxRows` rows and fewer than `maxBytes` bytes, so it holds at most `maxRows` rows
-// and less than `maxBytes` plus one row's bytes; a reader that finds it full waits
-// until it is half empty, so that the two threads do not wake each other at every row. The reader ends it with
-// Finish, with or without an error; the taker meets that error in its place, after
-// every row read before it.
+// The one hand-off between a thread that reads rows ahead and the thread that takes
+// them. It has one or more parts, each with its rows in order: one for a single query,
+// one for each query of a select split into parts, which the reader reads in turns so
+// that their fetches travel together over a slow link. A part takes a row while it is
+// empty or holds fewer than `maxRows` rows and fewer than `maxBytes` bytes, so it holds
+// at most `maxRows` rows and less than `maxBytes` plus one row's bytes; a part found full
+// has room again only once it is half empty, so that the two threads do not wake each
+// other at every row. The reader ends each part with Finish, with or without an error;
+// the taker meets that error in its place, after every row read before it.
 class TRowQueue {
  public:
-  TRowQueue(size_t maxRows, size_t maxBytes) : maxRows_(maxRows), maxBytes_(maxBytes) {}
+  TRowQueue(size_t maxRows, size_t maxBytes, size_t parts = 1);
   TRowQueue(const TRowQueue&) = delete;
   TRowQueue& operator=(const TRowQueue&) = delete;
 
-  // Reader: waits for room, then adds the row; false (the row dropped) once the taker
-  // has stopped.
-  bool Put(TSourceRow&& row);
-  // Reader: no row follows; `error`, when given, is raised by the Take after the last row.
-  void Finish(std::exception_ptr error);
+  // Reader: waits for room in `part`, then adds the row; false (the row dropped) once
+  // the taker has stopped.
+  bool Put(TSourceRow&& row, size_t part = 0);
+  // Reader: waits until an unfinished part has room and gives it, the first from `from`
+  // on in turn; nothing once the taker has stopped or every part is finished.
+  std::optional<size_t> PartWithRoom(size_t from);
+  // Reader: whether `part` takes a row now, so that Put would not wait.
+  bool HasRoom(size_t part);
+  // Reader: no row follows in `part`; `error`, when given, is raised by the Take after
+  // its last row.
+  void Finish(std::exception_ptr error, size_t part = 0);
+  // Reader: Finish for every part not finished yet.
+  void FinishAll(std::exception_ptr error);
 
-  // Taker: waits for the next row and moves it into `row`; false at the end. Raises
-  // the reader's error when that is next.
-  bool Take(TSourceRow& row);
+  // Taker: waits for the next row of `part` and moves it into `row`; false at its end.
+  // Raises the reader's error when that is next.
+  bool Take(TSourceRow& row, size_t part = 0);
+  // Taker: whether Take would find a row of `part`, or its end, without waiting.
+  bool Ready(size_t part);
   // Taker: no more rows are wanted; a waiting or later Put returns false, a later
   // Take finds the end.
   void Stop();
 
   // Whether the reader waits for room now.
   bool ReaderWaiting();
-  // The rows it holds now.
-  size_t Rows();
+  // The rows `part` holds now.
+  size_t Rows(size_t part = 0);
 
  private:
-  bool Full() const { return !rows_.empty() && (rows_.size() >= maxRows_ || bytes_ >= maxBytes_); }
-  bool HalfEmpty() const { return rows_.size() <= maxRows_ / 2 && bytes_ <= maxBytes_ / 2; }
+  struct TPart {
+    std::deque<TSourceRow> rows;
+    size_t bytes = 0;
+    bool full = false;  // found full, and not half empty since
+    bool finished = false;
+    std::exception_ptr error;
+  };
+  bool Full(const TPart& part) const {
+    return !part.rows.empty() && (part.rows.size() >= maxRows_ || part.bytes >= maxBytes_);
+  }
+  bool HalfEmpty(const TPart& part) const { return part.rows.size() <= maxRows_ / 2 && part.bytes <= maxBytes_ / 2; }
+  bool Room(TPart& part);
 
   const size_t maxRows_;
   const size_t maxBytes_;
   std::mutex mutex_;
   std::condition_variable roomForReader_;
   std::condition_variable rowForTaker_;
-  std::deque<TSourceRow> rows_;
-  size_t bytes_ = 0;
+  std::vector<TPart> parts_;
   bool readerWaiting_ = false;
   bool takerWaiting_ = false;
-  bool finished_ = false;
   bool stopped_ = false;
-  std::exception_ptr error_;
 };
 
 }  // namespace pasaje

@@ -11,8 +11,9 @@
 namespace pasaje::test {
 
 // The comparison of `table` as --verify makes it between the databases of `settings`,
-// keeping up to 20 differences.
-inline TTableComparison CompareTable(const TSettings& settings, const std::string& table) {
+// keeping up to 20 differences; in `parts` when given, whatever the link.
+inline TTableComparison CompareTable(const TSettings& settings, const std::string& table,
+                                     std::optional<size_t> parts = std::nullopt) {
   TConnection origen("Distribuidora"), destino("Distribuir");
   origen.SetCredentials(settings.origen);
   destino.SetCredentials(settings.destino);
@@ -21,6 +22,7 @@ inline TTableComparison CompareTable(const TSettings& settings, const std::strin
   TTableComparison result;
   {
     TTableComparer comparer(origen, destino);
+    comparer.SetParts(parts);
     result = comparer.Compare(table, 20);
   }
   destino.Close();
@@ -49,7 +51,9 @@ class TCopyAndCompareTest : public TFirebirdTest {
   }
 
   // The comparison of `table` as --verify makes it, keeping up to 20 differences.
-  TTableComparison Compare(const std::string& table) { return CompareTable(EmbeddedSettings(), table); }
+  TTableComparison Compare(const std::string& table, std::optional<size_t> parts = std::nullopt) {
+    return CompareTable(EmbeddedSettings(), table, parts);
+  }
 };
 
 }  // namespace pasaje::test
