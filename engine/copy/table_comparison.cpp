@@ -276,6 +276,7 @@ TPartBounds PartBounds(const TComparisonPlan& plan, TConnection& origen, TTransa
   return cut;
 }
 
+// The rows of a table, in a transaction.
 int64_t Rows(TConnection& connection, TTransaction& transaction, const std::string& tabla) {
   TQuery count(connection, transaction);
   count.SetSQL("select count(*) from " + tabla);
@@ -471,13 +472,7 @@ class TLookup {
     TSide source(origen, tOrigen, sourceSelect.sql + KeyOrder(plan_, origen.Dialect()), sourceSelect.blobs, link);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
-    {
-      TQuery count(destino_, tDestino_);
-      count.SetSQL("select count(*) from " + plan_.tabla);
-      count.Open();
-      destinationRows_ = SelectedNumber(count.Fields().at(0));
-      count.Close();
-    }
+    destinationRows_ = Rows(destino_, tDestino_, plan_.tabla);
     const size_t most = BlobsWithRowsFor(destino_.RoundTrip()) ? kRangeRowsOverNetwork : kRangeRows;
     size_t bytes = 0;
     for (; !source.Eof(); source.Next()) {
