@@ -372,10 +372,10 @@ TEST(BlockLimits, GrowWithTheRoundTripUpToTheServersLimits) {
     previous = limits;
   }
   EXPECT_GE(steps, 2u);
-  // Measured: the embedded engine and loopback below half a millisecond, a local network
-  // at 1 to 2 ms, a branch office's link at 20 ms.
-  EXPECT_FALSE(BlockLimitsFor(400us).executeEach);
-  EXPECT_TRUE(BlockLimitsFor(1ms).executeEach);
+  // Measured: the embedded engine at a few microseconds, a server on the same machine at
+  // tens of them, a local network at 1 to 2 ms, a branch office's link at 20 ms.
+  EXPECT_FALSE(BlockLimitsFor(5us).executeEach);
+  EXPECT_TRUE(BlockLimitsFor(50us).executeEach);
   EXPECT_GT(BlockLimitsFor(20ms).rows, kMaxBlockRows);
   EXPECT_EQ(BlockLimitsFor(std::chrono::nanoseconds::max()).rows, BlockLimitsFor(20ms).rows);
   EXPECT_LT(BlockLimitsFor(400us).rows, BlockLimitsFor(1ms).rows);

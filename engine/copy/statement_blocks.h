@@ -41,10 +41,11 @@ TBlockLimits CompiledTogether(std::size_t rows);
 TBlockLimits ExecutedEach(std::size_t rows);
 
 // The limits for a link, chosen from the measured speed of blocks. On the embedded engine
-// and over a local network interface, 10 rows and 200 values compiled together (running
-// each by EXECUTE STATEMENT costs more there than it saves); over a network, where a round
-// trip costs more than compiling, the statements are run each by EXECUTE STATEMENT in
-// blocks of 200 rows, and of 400 from a round trip of 15 ms.
+// (a round trip of a few microseconds), 10 rows and 200 values compiled together (running
+// each by EXECUTE STATEMENT costs more there than it saves); through a server, each run
+// by EXECUTE STATEMENT, so that a block carries more rows for the requests it saves: 50
+// up to a round trip of half a millisecond (a server on the same machine), 200 beyond,
+// and 400 from a round trip of 15 ms.
 TBlockLimits BlockLimitsFor(std::chrono::nanoseconds roundTrip);
 
 // Executes a table's row statements through `statement`, consecutive ones together as
