@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "column_name.h"
+#include "db_connection.h"
 
 namespace pasaje {
 
-bool BlobsWithRowsFor(std::chrono::nanoseconds roundTrip) {
-  using namespace std::chrono_literals;
-  return roundTrip >= 20us;
-}
+bool BlobsWithRowsFor(std::chrono::nanoseconds roundTrip) { return roundTrip >= kServerRoundTrip; }
 
 void AppendBlobContents(std::string& select, const std::vector<std::string>& blobContents, int dialect,
                         const std::vector<std::size_t>& widths) {

@@ -28,7 +28,7 @@ TBlockLimits ExecutedEach(std::size_t rows) {
 
 TBlockLimits BlockLimitsFor(std::chrono::nanoseconds roundTrip) {
   using namespace std::chrono_literals;
-  if (roundTrip < 20us) return {.rows = 10, .values = 200, .bytes = 1 << 20, .rowBytes = 1 << 18};
+  if (roundTrip < kServerRoundTrip) return {.rows = 10, .values = 200, .bytes = 1 << 20, .rowBytes = 1 << 18};
   if (roundTrip < 500us) return ExecutedEach(50);
   if (roundTrip < 15ms) return ExecutedEach(200);
   return ExecutedEach(400);

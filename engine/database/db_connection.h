@@ -38,6 +38,10 @@ struct TCredentials {
   std::optional<int> lockTimeout;
 };
 
+// A round trip at least this long goes through a server, even one on the same machine;
+// the embedded engine answers within a few microseconds.
+constexpr std::chrono::nanoseconds kServerRoundTrip = std::chrono::microseconds(20);
+
 class TConnection {
  public:
   // Loads the client library (EClientLibraryError when it cannot). `role` ("source",
@@ -59,7 +63,7 @@ class TConnection {
   int Dialect() const { return dialect_; }
   // The shortest of a few requests to the database and back, measured when it
   // attached: next to nothing for the embedded engine, the network's round trip
-  // for a server.
+  // for a server (at least kServerRoundTrip).
   std::chrono::nanoseconds RoundTrip() const { return roundTrip_; }
   // The on-disk structure of the attached database: at least kOdsOfFirebird4 on a
   // Firebird 4 or later server.
