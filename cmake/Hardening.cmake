@@ -2,7 +2,7 @@
 # gives it: fortified C library calls, a strong stack protector, format checks, and a
 # read-only relocation table bound at start. The optimisation and debugging flags stay
 # the build type's. Builds with a sanitizer leave it out (it checks the same faults
-# its own way).
+# its own way), and so does the Debian package, whose flags debhelper passes.
 option(PASAJE_HARDENING "Build with the hardening flags of Debian's packages" ON)
 if(PASAJE_HARDENING AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
