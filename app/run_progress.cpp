@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "display_text.h"
@@ -97,6 +98,13 @@ void TRunProgress::TableFailed(const std::string& tabla, const std::exception& e
   if (terminal_) Write("\n");
   // As the error box would show it.
   ReportError(tabla + ": " + DisplayText(ErrorBoxText(error.what())));
+}
+
+void TRunProgress::TablesOrdered(const std::vector<std::string>& order) {
+  if (std::equal(order.begin(), order.end(), std::begin(kTablas), std::end(kTablas))) return;
+  std::string list;
+  for (const std::string& tabla : order) list += (list.empty() ? "" : ", ") + tabla;
+  WriteLines(Arg(Tr("Run", "Order of the destination's foreign keys: %1"), {list}) + "\n", TPriority::Info);
 }
 
 void ReportError(const std::string& message) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "transfer_run.h"
 
@@ -23,6 +24,8 @@ class TRunProgress : public TRunObserver {
   void TableDone(const std::string& tabla) override;
   // A terminal line is left as it stands.
   void TableFailed(const std::string& tabla, const std::exception& error) override;
+  // A line with the order, where the destination's foreign keys changed it.
+  void TablesOrdered(const std::vector<std::string>& order) override;
   void DataChange() override;
 
  private:

@@ -25,6 +25,7 @@
 #include "settings.h"
 #include "tablas.h"
 #include "table_comparison.h"
+#include "table_order.h"
 #include "texts.h"
 #include "transfer_run.h"
 #include "translations.h"
@@ -125,7 +126,7 @@ struct TWritten {
   int64_t written = 0, equal = 0;
 };
 void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
-                const std::optional<TWritten>& written);
+                const std::optional<TWritten>& written, const std::vector<std::string>& order);
 
 // The copy of the eleven tables, with its lines; false unless all were copied.
 bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
@@ -140,13 +141,14 @@ bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   if (outcome.failed) failed = true;
   std::optional<TWritten> written;
   if (changedOnly) written = TWritten{outcome.written, outcome.equal};
-  ReportCopy(outcome.copied, outcome.rows, failed, std::chrono::steady_clock::now() - started, written);
+  ReportCopy(outcome.copied, outcome.rows, failed, std::chrono::steady_clock::now() - started, written,
+             outcome.order);
   return outcome.copied == kAll;
 }
 
 // The line that sums up a copy.
 void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
-                const std::optional<TWritten>& written) {
+                const std::optional<TWritten>& written, const std::vector<std::string>& order) {
   std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(rows), Seconds(duration)});
   if (written)
     time += Arg(Tr("Run", "; %1 written, %2 equal already"),
@@ -156,7 +158,7 @@ void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_cl
     summary = Arg(Tr("Run", "All %1 tables copied: %2"), {std::to_string(kAll), time});
   } else {
     std::string notCopied;
-    for (size_t i = copied; i < kAll; ++i) notCopied += std::string(i == copied ? "" : ", ") + kTablas[i];
+    for (size_t i = copied; i < order.size(); ++i) notCopied += std::string(i == copied ? "" : ", ") + order[i];
     summary = Arg(failed ? Tr("Run", "Stopped by an error: %2 of %3 tables copied (%4); not copied: %5")
                          : Tr("Run", "Stopped by %1: %2 of %3 tables copied (%4); not copied: %5"),
                   {SignalName(stopSignal.load()), std::to_string(copied), std::to_string(kAll), time, notCopied});
@@ -244,7 +246,8 @@ int RunUnattended(const TCommandLine& line) {
   } catch (const std::exception& error) {
     ReportFailure(error.what());
     failed = true;
-    if (line.copy) ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started, std::nullopt);
+    if (line.copy)
+      ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started, std::nullopt, FixedTableOrder());
   }
   if (!failed) {
     StopBetweenTables();

@@ -38,23 +38,23 @@ double ScreenScale() {
   return screen ? WindowScale(screen->logicalDotsPerInchY(), screen->availableGeometry().size()) : 1;
 }
 
-QString TableList(size_t first, size_t end) {
+QString TableList(const std::vector<std::string>& order, size_t first, size_t end) {
   QStringList names;
-  for (size_t i = first; i < end; ++i) names << QString::fromLatin1(kTablas[i]);
+  for (size_t i = first; i < end; ++i) names << QString::fromLatin1(order[i].data(), static_cast<qsizetype>(order[i].size()));
   return names.join(QStringLiteral(", "));
 }
 
 // The last lines of the box when a table stopped the run: what it copied, what it did
 // not, and that only a new start of the program copies the rest (the button stays disabled).
-std::string RunStoppedText(size_t copied) {
-  const size_t all = std::size(kTablas);
+std::string RunStoppedText(const std::vector<std::string>& order, size_t copied) {
+  const size_t all = order.size();
   QString text = QStringLiteral("\r\n\r\n");
   if (copied == 0)
     text += QCoreApplication::translate("Window", "No table was copied.");
   else
-    text += QCoreApplication::translate("Window", "Copied and committed: %1.").arg(TableList(0, copied));
+    text += QCoreApplication::translate("Window", "Copied and committed: %1.").arg(TableList(order, 0, copied));
   text += QStringLiteral("\r\n") +
-          QCoreApplication::translate("Window", "Not copied: %1.").arg(TableList(copied, all)) + QStringLiteral("\r\n") +
+          QCoreApplication::translate("Window", "Not copied: %1.").arg(TableList(order, copied, all)) + QStringLiteral("\r\n") +
           QCoreApplication::translate("Window", "Start the program again to copy them.");
   return text.toStdString();
 }
@@ -216,7 +216,7 @@ void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(!outcome.failed);
   Ejecutar->repaint();
   // The error goes on to the box, which also says which tables those are.
-  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.copied));
+  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.order, outcome.copied));
 }
 
 void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, DataSource1).CopyTable(tabla); }

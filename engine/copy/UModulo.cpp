@@ -225,6 +225,8 @@ TModulo::TCatalogo TModulo::Catalogo(const std::string& tabla) {
   try {
     catalogo.destino = TableColumns(Destino, tCatalogoDestino_, relation);
     catalogo.destinoKey = KeyColumns(catalogo.destino);
+    for (TForeignKey& key : ForeignKeys(Destino, tCatalogoDestino_))
+      if (key.table == relation) catalogo.foreignKeys.push_back(std::move(key));
   } catch (...) {
     tCatalogoDestino_.RollbackQuietly();
     throw;
@@ -550,6 +552,15 @@ void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size
   // a row at a time.
   if (!copia.arrays.empty()) blockLimits.rows = 1;
   copia.blocks.emplace(qDestino, blockLimits, writableCount, std::chrono::seconds(lockTimeout_));
+  // A row that refers to a row of its own table still to come (a parent account after
+  // its children) is written again after the others. Not a row whose arrays follow it.
+  std::set<std::string> ownKeys;
+  for (const TForeignKey& key : catalogo.foreignKeys)
+    if (key.referenced == key.table) ownKeys.insert(key.name);
+  if (!ownKeys.empty() && copia.arrays.empty())
+    copia.blocks->KeepBackWhen([ownKeys](const EDatabaseError& error) {
+      return error.HasCode(kForeignKey) && ownKeys.count(ViolatedConstraint(error.what()));
+    });
   copia.head = "update or insert into " + tabla + columnList + " values (";
 }
 
@@ -577,6 +588,8 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
   };
   qOrigen.OpenReadingAhead(rowText);
   copia.reading = false;
+  const bool keepsBack = std::any_of(catalogo.foreignKeys.begin(), catalogo.foreignKeys.end(),
+                                     [](const TForeignKey& key) { return key.referenced == key.table; });
 
   while (!qOrigen.Eof()) {
     const std::string& values = qOrigen.RowText();
@@ -597,7 +610,7 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
       WriteLargeRow(tabla, catalogo, copia.head, copia.own, copia.plan);
     } else {
       TStatementBlocks::TRow row{copia.fila, {}};
-      if (copia.blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
+      if (copia.blocks->Blocks() || keepsBack) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
       copia.blocks->Add(statement_, std::move(row));
     }
     if (!copia.arrays.empty()) {
@@ -621,6 +634,10 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
     copia.reading = false;
   }
   copia.blocks->Flush();
+  // Rows kept back for a row of their table, as long as each round writes some.
+  while (copia.blocks->HasKeptBack() && copia.blocks->RetryKeptBack()) {
+  }
+  if (copia.blocks->HasKeptBack()) copia.blocks->ThrowKeptBack();
   return toWrite ? toWrite->size() : 0;
 }
 
@@ -636,6 +653,13 @@ EDatabaseError TModulo::NamedFailure(const EDatabaseError& error, const std::str
       (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString) ||
        error.HasCode(kArithmeticException) || error.HasCode(kConversionError)))
     column = FailingColumn(error, tabla, copia.head, copia.columns);
+  // A reference without its row: the columns of the key the server names.
+  if (column.empty() && error.HasCode(kForeignKey)) {
+    const std::string constraint = ViolatedConstraint(error.what());
+    for (const TForeignKey& key : catalogo.foreignKeys)
+      if (key.name == constraint)
+        for (const std::string& part : key.columns) column += (column.empty() ? "" : ", ") + part;
+  }
   const std::string name =
       passed ? RowName(tabla, passed->key, passed->fila, false, column)
              : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()),

@@ -20,6 +20,7 @@
 #include "db_error.h"
 #include "db_statement.h"
 #include "field_data.h"
+#include "foreign_keys.h"
 #include "settings.h"
 #include "statement_blocks.h"
 
@@ -92,6 +93,8 @@ class TModulo {
     std::vector<std::pair<std::string, bool>> zoned;
     // Its text and binary blob columns, in the table's order.
     std::vector<std::string> blobs;
+    // The destination table's foreign keys.
+    std::vector<TForeignKey> foreignKeys;
   };
   // Looks up the table in both catalogues, and the source's character sets: the
   // source's in the run's snapshot, the destination's in a transaction of its own.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data_link.h"
 
@@ -24,6 +25,8 @@ class TRunObserver : public TDataLink {
   virtual void TableDone(const std::string& tabla) = 0;
   // The table failed and nothing of it was committed; the run stops there.
   virtual void TableFailed(const std::string& tabla, const std::exception& error) = 0;
+  // The order the run copies the tables in, told before the first table.
+  virtual void TablesOrdered(const std::vector<std::string>& order) { (void)order; }
 
  protected:
   ~TRunObserver() = default;
@@ -31,7 +34,10 @@ class TRunObserver : public TDataLink {
 
 // How a run ended.
 struct TRunOutcome {
-  size_t copied = 0;  // tables copied and committed: the first ones of kTablas
+  // The tables in the order the run copied them, the destination's foreign keys decide
+  // it; kTablas' order when the run stopped before reading them.
+  std::vector<std::string> order;
+  size_t copied = 0;  // tables copied and committed: the first ones of `order`
   int64_t rows = 0;   // their rows
   // Of those rows, the ones written and the ones a copy of changed rows only found
   // equal already.
@@ -41,7 +47,7 @@ struct TRunOutcome {
   std::string error;  // why it failed
 };
 
-// One run of the eleven tables, in their order, driven by the window's button and by
+// One run of the eleven tables, in the order the destination's foreign keys accept, driven by the window's button and by
 // --run alike: each table counted, copied and committed, its observer told.
 class TTransferRun {
  public:
