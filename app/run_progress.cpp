@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "display_text.h"
@@ -98,6 +99,21 @@ void TRunProgress::TableFailed(const std::string& tabla, const std::exception& e
   if (terminal_) Write("\n");
   // As the error box would show it.
   ReportError(tabla + ": " + DisplayText(ErrorBoxText(error.what())));
+}
+
+void TRunProgress::DeletionsBegun(const std::string& tabla, int64_t rows) {
+  TableBegun(tabla, static_cast<int>(std::min<int64_t>(rows, std::numeric_limits<int>::max())));
+  // No open before the first row, as a copy's source has.
+  ticks_ = 1;
+}
+
+void TRunProgress::DeletionsDone(const std::string&, int64_t rows) {
+  const std::string line = Arg(Tr("Run", "%1: %2 rows deleted in %3 s"),
+                               {tabla_, std::to_string(rows), TextLocale().toString(Seconds(), 'f', 1).toStdString()});
+  if (terminal_)
+    Write("\r" + line + "\x1b[K\n");
+  else
+    WriteLines(line + "\n", TPriority::Info);
 }
 
 void TRunProgress::TablesOrdered(const std::vector<std::string>& order) {

@@ -165,6 +165,8 @@ TModulo::TModulo(const TSettings& settings) {
   lockTimeout_ = settings.destino.lockTimeout.value_or(0);
   tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
   changedOnly_ = settings.changedOnly;
+  deleteMissing_ = settings.deleteMissing;
+  maxDelete_ = settings.maxDelete;
 }
 
 TModulo::~TModulo() {
@@ -189,9 +191,18 @@ void TModulo::DataModuleDestroy() {
 }
 
 void TModulo::TerminarLectura() noexcept {
+  found_.clear();
   qOrigen.StopReading();
   // Committing a read-only snapshot keeps nothing; the queries on it close with it.
   tOrigen.EndQuietly();
+}
+
+std::optional<TTableComparison> TModulo::TakeFoundComparison(const std::string& tabla) {
+  const auto found = found_.find(tabla);
+  if (found == found_.end()) return std::nullopt;
+  std::optional<TTableComparison> comparison(std::move(found->second));
+  found_.erase(found);
+  return comparison;
 }
 
 int TModulo::ContarRegistros(const std::string& tabla) {
@@ -463,15 +474,17 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   auto keys = std::make_shared<std::unordered_set<std::string>>();
   TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
   comparer.SetDataLink(qOrigen.DataLink());
+  comparer.ListDestinationOnly(deleteMissing_);
   comparer.OnRowToWrite([&](const std::vector<FieldData>& key) {
     keys->insert(RowKeyForm(key));
     if (integerKey && integers.size() <= kMaxRowsReadAgain) integers.push_back(IntegerValue(key.at(0)));
   });
   // A table it cannot match row by row is written whole, as without the option; the
   // copy then says why it cannot be copied, if it cannot.
-  const TTableComparison comparison = comparer.Compare(tabla, 0);
+  TTableComparison comparison = comparer.Compare(tabla, 0);
   if (!comparison.error.empty()) return nullptr;
   equalRows_ = comparison.equal;
+  if (deleteMissing_) found_[tabla] = std::move(comparison);
   if (integerKey && !integers.empty() && integers.size() <= kMaxRowsReadAgain) {
     // The server takes at most 1,500 values in one list.
     std::string name;

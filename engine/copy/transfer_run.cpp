@@ -2,6 +2,7 @@
 
 #include "UModulo.h"
 #include "foreign_keys.h"
+#include "missing_rows.h"
 #include "table_order.h"
 
 namespace pasaje {
@@ -16,6 +17,7 @@ TRunOutcome TTransferRun::Run(const std::function<bool()>& stopRequested) {
       if (!keep) modulo.TerminarLectura();
     }
   } endReading{modulo_, keepSnapshot_};
+  std::vector<TForeignKey> keys;
   try {
     // A database that could not be opened at start-up is tried again here, so that its
     // failure is reported as that, not as a failure of the first table.
@@ -23,7 +25,8 @@ TRunOutcome TTransferRun::Run(const std::function<bool()>& stopRequested) {
     // A table is written after those it refers to, so that the destination's keys accept
     // its rows as they come.
     TTransaction catalogue(modulo_.Destino, {});
-    outcome.order = TableOrder(ForeignKeys(modulo_.Destino, catalogue));
+    keys = ForeignKeys(modulo_.Destino, catalogue);
+    outcome.order = TableOrder(keys);
     catalogue.Commit();
   } catch (const std::exception& error) {
     outcome.failed = true;
@@ -44,6 +47,22 @@ TRunOutcome TTransferRun::Run(const std::function<bool()>& stopRequested) {
       break;
     }
     ++outcome.copied;
+  }
+  if (outcome.failed || outcome.copied < outcome.order.size() || !modulo_.DeleteMissing()) return outcome;
+  // A table's rows go after the rows of the tables that refer to them.
+  outcome.deleting = true;
+  TMissingRows missing(modulo_, std::move(keys));
+  for (auto tabla = outcome.order.rbegin(); tabla != outcome.order.rend(); ++tabla) {
+    if (stopRequested && stopRequested()) break;
+    try {
+      outcome.deleted += missing.Delete(*tabla, observer_);
+    } catch (const std::exception& error) {
+      outcome.failed = true;
+      outcome.error = error.what();
+      observer_.TableFailed(*tabla, error);
+      break;
+    }
+    ++outcome.deletedFrom;
   }
   return outcome;
 }

@@ -27,6 +27,10 @@ class TRunObserver : public TDataLink {
   virtual void TableFailed(const std::string& tabla, const std::exception& error) = 0;
   // The order the run copies the tables in, told before the first table.
   virtual void TablesOrdered(const std::vector<std::string>& order) { (void)order; }
+  // After the copy, the table's rows only in the destination are being deleted: one
+  // DataChange for each row; then they were deleted and committed.
+  virtual void DeletionsBegun(const std::string& tabla, int64_t rows) { (void)tabla, (void)rows; }
+  virtual void DeletionsDone(const std::string& tabla, int64_t rows) { (void)tabla, (void)rows; }
 
  protected:
   ~TRunObserver() = default;
@@ -43,6 +47,11 @@ struct TRunOutcome {
   // equal already.
   int64_t written = 0;
   int64_t equal = 0;
+  // With deletions of the rows only in the destination: whether they were made, for how
+  // many tables (the last ones of `order`, from the last), and how many rows they deleted.
+  bool deleting = false;
+  size_t deletedFrom = 0;
+  int64_t deleted = 0;
   bool failed = false;
   std::string error;  // why it failed
 };
@@ -53,8 +62,9 @@ class TTransferRun {
  public:
   TTransferRun(TModulo& modulo, TRunObserver& observer) : modulo_(modulo), observer_(observer) {}
 
-  // Opens what the module could not open before, then copies the tables; the first one
-  // that fails stops the run, and so does `stopRequested` when it says so before a
+  // Opens what the module could not open before, then copies the tables, then, when the
+  // module says so, deletes the destination's rows the source lacks, table by table in
+  // the reverse order; the first table that fails stops the run, and so does `stopRequested` when it says so before a
   // table. The run reads the source in one snapshot, which ends with it however it
   // ends, unless KeepSnapshot was called. Raises nothing: the outcome says how it ended.
   TRunOutcome Run(const std::function<bool()>& stopRequested = {});
