@@ -121,8 +121,8 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
 
 std::string HelpText() {
   return Tr("CommandLine",
-         "Usage: pasaje [--run [--changed-only] [--delete-missing [--max-delete N|N%]]]\n"
-         "              [--verify [--max-differences N]]\n"
+         "Usage: pasaje [--run [--changed-only]] [--verify [--max-differences N]]\n"
+         "       pasaje --run [--changed-only] --delete-missing [--max-delete N|N%] [--verify]\n"
          "Copies the eleven tables of the Firebird database Distribuidora to Distribuir, each\n"
          "after the tables its foreign keys in Distribuir refer to (else in the fixed order).\n"
          "\n"
