@@ -127,5 +127,26 @@ TEST_F(TMissingRowsTest, WhatWouldReachFurtherIsRefusedBeforeAnyRow) {
   }
 }
 
+TEST_F(TMissingRowsTest, KeysAreMatchedInTheDestinationsCollation) {
+  // A key the program cannot order itself: each source key is looked up in the
+  // destination, where 'a' is the row 'A'.
+  CreateDemoDatabases(0);
+  for (const char* alias : {"Distribuidora", "Distribuir"})
+    RunSql(alias,
+           "drop table LISTAS; create table LISTAS (CODIGO varchar(10) character set UTF8 collate UNICODE_CI not null"
+           " primary key, NOMBRE varchar(40)); commit;");
+  RunSql("Distribuidora", "insert into LISTAS values ('a', 'Una'); insert into LISTAS values ('b', 'Otra'); commit;");
+  RunSql("Distribuir",
+         "insert into LISTAS values ('A', 'Una'); insert into LISTAS values ('c', 'Vieja');"
+         "insert into LISTAS values ('b', 'Otra'); insert into LISTAS values ('D', 'Vieja'); commit;");
+  const TChildRun run = RunPasajeUndated({"--run", "--delete-missing", "--verify"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("\nListas: 2 rows deleted in "), std::string::npos) << run.err;
+  const auto left = QueryRows(EmbeddedSettings().destino, "Distribuir", "select CODIGO from LISTAS order by 1");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].at(0).second, "a");
+  EXPECT_EQ(left[1].at(0).second, "b");
+}
+
 }  // namespace
 }  // namespace pasaje::test

@@ -517,7 +517,7 @@ class TLookup {
       }
     }
     LookUp();
-    if (!listDestinationOnly) {
+    if (!listDestinationOnly || destinationRows_ == static_cast<int64_t>(matched_.size())) {
       result_.destinationOnly = destinationRows_ - static_cast<int64_t>(matched_.size());
       return;
     }
