@@ -133,8 +133,8 @@ TEST_F(TMissingRowsTest, KeysAreMatchedInTheDestinationsCollation) {
   CreateDemoDatabases(0);
   for (const char* alias : {"Distribuidora", "Distribuir"})
     RunSql(alias,
-           "drop table LISTAS; create table LISTAS (CODIGO varchar(10) character set UTF8 collate UNICODE_CI not null"
-           " primary key, NOMBRE varchar(40)); commit;");
+           "drop table LISTAS; create table LISTAS (CODIGO varchar(10) character set UTF8 not null primary key"
+           " collate UNICODE_CI, NOMBRE varchar(40)); commit;");
   RunSql("Distribuidora", "insert into LISTAS values ('a', 'Una'); insert into LISTAS values ('b', 'Otra'); commit;");
   RunSql("Distribuir",
          "insert into LISTAS values ('A', 'Una'); insert into LISTAS values ('c', 'Vieja');"
