@@ -227,6 +227,8 @@ int Program(int argc, char** argv, bool changedOnly, bool deleteMissing = false)
 
   const auto start = Clock::now();
   window.ProcesarTabla(kTabla);
+  // The source's rows, before the deletions set the bar to theirs.
+  const long rows = window.Progreso->maximum();
   if (deleteMissing) {
     TTransaction catalogue(modulo.Destino, {});
     TMissingRows missing(modulo, ForeignKeys(modulo.Destino, catalogue));
@@ -235,7 +237,6 @@ int Program(int argc, char** argv, bool changedOnly, bool deleteMissing = false)
   }
   const double seconds = Seconds(start, Clock::now());
 
-  const long rows = window.Progreso->maximum();
   CheckRows(modulo.Destino, rows);
   modulo.DataModuleDestroy();
   Report(rows, seconds);
