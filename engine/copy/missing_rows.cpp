@@ -99,6 +99,8 @@ int64_t TMissingRows::Delete(const std::string& tabla, TRunObserver& observer) {
     while (blocks->HasKeptBack() && blocks->RetryKeptBack()) {
     }
     if (blocks->HasKeptBack()) blocks->ThrowKeptBack();
+    // A failing commit is no row's.
+    current = {};
     transaction.Commit();
     observer.DeletionsDone(tabla, static_cast<int64_t>(rows.size()));
     return static_cast<int64_t>(rows.size());
