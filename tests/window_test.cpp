@@ -275,6 +275,8 @@ class TWindowTest : public QObject {
                  .match(window_->Tabla->text())
                  .hasMatch(),
              qPrintable(window_->Tabla->text()));
+    // The longer line is shown whole.
+    QVERIFY(window_->Tabla->fontMetrics().horizontalAdvance(window_->Tabla->text()) <= window_->Tabla->width());
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 1);
   }

@@ -224,8 +224,16 @@ void TPasaje::EjecutarClick() {
                                       : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
                        .arg(outcome.rows)
                        .arg(TextLocale().toString(seconds, 'f', 1)));
-    if (outcome.deleting)
+    if (outcome.deleting) {
       Tabla->setText(QCoreApplication::translate("Window", "%1; %2 deleted").arg(Tabla->text()).arg(outcome.deleted));
+      // The rows deleted make the line longer than the label: it takes up to the window's
+      // width, centred where it stood, rather than being cut.
+      const int needed = Tabla->fontMetrics().horizontalAdvance(Tabla->text()) + 8;
+      if (needed > Tabla->width()) {
+        const int wide = std::min(width(), needed);
+        Tabla->setGeometry((width() - wide) / 2, Tabla->y(), wide, Tabla->height());
+      }
+    }
     if (Progreso->maximum() == 0) Progreso->setMaximum(1);
     Progreso->setValue(Progreso->maximum());
   }
