@@ -72,6 +72,19 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
       line.verify = true;
     } else if (argument == "--changed-only") {
       line.changedOnly = true;
+    } else if (argument == "--delete-missing") {
+      line.deleteMissing = true;
+    } else if (argument == "--max-delete" || argument.starts_with("--max-delete=")) {
+      std::string_view value;
+      if (argument.size() > std::string_view("--max-delete").size())
+        value = argument.substr(std::string_view("--max-delete=").size());
+      else if (i + 1 < argc)
+        value = argv[++i];
+      line.maxDelete = ParseMaxDelete(value);
+      if (!line.maxDelete)
+        return {TCommandLine::TAction::UsageError,
+                Arg(Tr("CommandLine", "--max-delete takes a number of rows or a percentage up to 100%, not '%1'"),
+                    {value})};
     } else if (argument == "--max-differences" || argument.starts_with("--max-differences=")) {
       std::string_view value;
       if (argument.size() > std::string_view("--max-differences").size())
@@ -91,6 +104,10 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
   }
   if (line.changedOnly && !line.copy)
     return {TCommandLine::TAction::UsageError, Tr("CommandLine", "--changed-only needs --run")};
+  if (line.deleteMissing && !line.copy)
+    return {TCommandLine::TAction::UsageError, Tr("CommandLine", "--delete-missing needs --run")};
+  if (line.maxDelete && !line.copy)
+    return {TCommandLine::TAction::UsageError, Tr("CommandLine", "--max-delete needs --run")};
   if (line.copy || line.verify) {
     if (!others.empty()) return Unknown(others.front());
     if (maxGiven && !line.verify) return MaxWithoutVerify();
@@ -105,7 +122,9 @@ TCommandLine ReadCommandLine(int argc, const char* const* argv) {
 std::string HelpText() {
   return Tr("CommandLine",
          "Usage: pasaje [--run [--changed-only]] [--verify [--max-differences N]]\n"
-         "Copies the eleven tables of the Firebird database Distribuidora to Distribuir.\n"
+         "       pasaje --run [--changed-only] --delete-missing [--max-delete N|N%] [--verify]\n"
+         "Copies the eleven tables of the Firebird database Distribuidora to Distribuir, each\n"
+         "after the tables its foreign keys in Distribuir refer to (else in the fixed order).\n"
          "\n"
          "Without options it opens its window, where one click on \"Pasar datos\" makes the copy.\n"
          "\n"
@@ -113,6 +132,13 @@ std::string HelpText() {
          "  --changed-only       with --run: write only the source rows missing in the destination\n"
          "                       or differing there, found as --verify finds them (also the key\n"
          "                       changed_only in section [Destino] of the settings file)\n"
+         "  --delete-missing     with --run: after the copy, delete the destination rows whose key\n"
+         "                       the source lacks, matched as --verify matches them, the tables in\n"
+         "                       the reverse order, each in one transaction (also the key\n"
+         "                       delete_missing in section [Destino]); destination triggers fire\n"
+         "  --max-delete N|N%    refuse a table's deletions, before any row, when they would remove\n"
+         "                       more than N rows or N% of its rows (50% unless given, or the key\n"
+         "                       max_delete in section [Destino])\n"
          "  --verify             compare the eleven tables of both databases by the destination's\n"
          "                       primary key and report the source rows missing in the destination\n"
          "                       and the copied values that differ; after --run, once the copy is done\n"

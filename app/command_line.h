@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "settings.h"
 
 namespace pasaje {
 
@@ -17,6 +20,10 @@ struct TCommandLine {
   std::size_t maxDifferences = 20;  // shown per table
   // --changed-only: the copy writes only the rows missing in the destination or differing there.
   bool changedOnly = false;
+  // --delete-missing: after the copy, the destination rows whose key the source lacks
+  // are deleted; --max-delete: at most so many of a table's rows.
+  bool deleteMissing = false;
+  std::optional<TMaxDelete> maxDelete = std::nullopt;
 };
 
 TCommandLine ReadCommandLine(int argc, const char* const* argv);

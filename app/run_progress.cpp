@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "display_text.h"
@@ -97,6 +99,28 @@ void TRunProgress::TableFailed(const std::string& tabla, const std::exception& e
   if (terminal_) Write("\n");
   // As the error box would show it.
   ReportError(tabla + ": " + DisplayText(ErrorBoxText(error.what())));
+}
+
+void TRunProgress::DeletionsBegun(const std::string& tabla, int64_t rows) {
+  TableBegun(tabla, static_cast<int>(std::min<int64_t>(rows, std::numeric_limits<int>::max())));
+  // No open before the first row, as a copy's source has.
+  ticks_ = 1;
+}
+
+void TRunProgress::DeletionsDone(const std::string&, int64_t rows) {
+  const std::string line = Arg(Tr("Run", "%1: %2 rows deleted in %3 s"),
+                               {tabla_, std::to_string(rows), TextLocale().toString(Seconds(), 'f', 1).toStdString()});
+  if (terminal_)
+    Write("\r" + line + "\x1b[K\n");
+  else
+    WriteLines(line + "\n", TPriority::Info);
+}
+
+void TRunProgress::TablesOrdered(const std::vector<std::string>& order) {
+  if (std::equal(order.begin(), order.end(), std::begin(kTablas), std::end(kTablas))) return;
+  std::string list;
+  for (const std::string& tabla : order) list += (list.empty() ? "" : ", ") + tabla;
+  WriteLines(Arg(Tr("Run", "Order of the destination's foreign keys: %1"), {list}) + "\n", TPriority::Info);
 }
 
 void ReportError(const std::string& message) {

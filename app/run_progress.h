@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "transfer_run.h"
 
@@ -23,6 +24,11 @@ class TRunProgress : public TRunObserver {
   void TableDone(const std::string& tabla) override;
   // A terminal line is left as it stands.
   void TableFailed(const std::string& tabla, const std::exception& error) override;
+  // A line with the order, where the destination's foreign keys changed it.
+  void TablesOrdered(const std::vector<std::string>& order) override;
+  // As a table's copy, its line ending "Articulos: 12 rows deleted in 0.1 s".
+  void DeletionsBegun(const std::string& tabla, int64_t rows) override;
+  void DeletionsDone(const std::string& tabla, int64_t rows) override;
   void DataChange() override;
 
  private:

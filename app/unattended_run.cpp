@@ -25,6 +25,7 @@
 #include "settings.h"
 #include "tablas.h"
 #include "table_comparison.h"
+#include "table_order.h"
 #include "texts.h"
 #include "transfer_run.h"
 #include "translations.h"
@@ -120,14 +121,11 @@ std::string Listed(const std::vector<std::string>& tables) {
 
 constexpr size_t kAll = std::size(kTablas);
 
-// The rows a copy wrote and those it found equal already, when it wrote only what changed.
-struct TWritten {
-  int64_t written = 0, equal = 0;
-};
-void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
-                const std::optional<TWritten>& written);
+void ReportCopy(const TRunOutcome& outcome, bool failed, std::chrono::steady_clock::duration duration,
+                bool changedOnly);
 
-// The copy of the eleven tables, with its lines; false unless all were copied.
+// The copy of the eleven tables, with its lines; false unless all were copied (and their
+// rows only in the destination deleted, when asked).
 bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   const auto started = std::chrono::steady_clock::now();
   TRunProgress progress(isatty(STDERR_FILENO) == 1);
@@ -138,30 +136,42 @@ bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   const TRunOutcome outcome = run.Run([] { return stopSignal.load() != 0; });
   modulo.qOrigen.SetDataLink(nullptr);
   if (outcome.failed) failed = true;
-  std::optional<TWritten> written;
-  if (changedOnly) written = TWritten{outcome.written, outcome.equal};
-  ReportCopy(outcome.copied, outcome.rows, failed, std::chrono::steady_clock::now() - started, written);
-  return outcome.copied == kAll;
+  ReportCopy(outcome, failed, std::chrono::steady_clock::now() - started, changedOnly);
+  return outcome.copied == kAll && (!outcome.deleting || outcome.deletedFrom == kAll);
 }
 
 // The line that sums up a copy.
-void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
-                const std::optional<TWritten>& written) {
-  std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(rows), Seconds(duration)});
-  if (written)
+void ReportCopy(const TRunOutcome& outcome, bool failed, std::chrono::steady_clock::duration duration,
+                bool changedOnly) {
+  const size_t copied = outcome.copied;
+  const std::vector<std::string>& order = outcome.order;
+  std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(outcome.rows), Seconds(duration)});
+  if (changedOnly)
     time += Arg(Tr("Run", "; %1 written, %2 equal already"),
-                {std::to_string(written->written), std::to_string(written->equal)});
+                {std::to_string(outcome.written), std::to_string(outcome.equal)});
+  if (outcome.deleting) time += Arg(Tr("Run", "; %1 deleted"), {std::to_string(outcome.deleted)});
+  const bool complete = copied == kAll && (!outcome.deleting || outcome.deletedFrom == kAll);
   std::string summary;
-  if (copied == kAll) {
+  if (complete) {
     summary = Arg(Tr("Run", "All %1 tables copied: %2"), {std::to_string(kAll), time});
+  } else if (copied == kAll) {
+    // Stopped among the deletions, which go from the last table of the order to the first.
+    std::vector<std::string> deletedFrom(order.rbegin(), order.rbegin() + static_cast<std::ptrdiff_t>(outcome.deletedFrom));
+    std::vector<std::string> notDeleted(order.rbegin() + static_cast<std::ptrdiff_t>(outcome.deletedFrom), order.rend());
+    summary = Arg(failed ? Tr("Run", "Stopped by an error: all %2 tables copied (%3); rows only in the destination "
+                                     "deleted from: %4; not from: %5")
+                         : Tr("Run", "Stopped by %1: all %2 tables copied (%3); rows only in the destination "
+                                     "deleted from: %4; not from: %5"),
+                  {SignalName(stopSignal.load()), std::to_string(kAll), time,
+                   deletedFrom.empty() ? Tr("Run", "none") : Listed(deletedFrom), Listed(notDeleted)});
   } else {
     std::string notCopied;
-    for (size_t i = copied; i < kAll; ++i) notCopied += std::string(i == copied ? "" : ", ") + kTablas[i];
+    for (size_t i = copied; i < order.size(); ++i) notCopied += std::string(i == copied ? "" : ", ") + order[i];
     summary = Arg(failed ? Tr("Run", "Stopped by an error: %2 of %3 tables copied (%4); not copied: %5")
                          : Tr("Run", "Stopped by %1: %2 of %3 tables copied (%4); not copied: %5"),
                   {SignalName(stopSignal.load()), std::to_string(copied), std::to_string(kAll), time, notCopied});
   }
-  WriteLines(summary + "\n", copied == kAll ? TPriority::Info : failed ? TPriority::Error : TPriority::Notice);
+  WriteLines(summary + "\n", complete ? TPriority::Info : failed ? TPriority::Error : TPriority::Notice);
 }
 
 // The comparison of the eleven tables, with its report; false unless all were
@@ -231,6 +241,8 @@ int RunUnattended(const TCommandLine& line) {
   try {
     modulo = std::make_unique<TModulo>(settings);
     if (line.changedOnly) modulo->SetChangedOnly(true);
+    if (line.deleteMissing) modulo->SetDeleteMissing(true);
+    if (line.maxDelete) modulo->SetMaxDelete(*line.maxDelete);
   } catch (const EClientLibraryError& error) {
     ReportFailure(error.what());
     return 1;
@@ -244,7 +256,11 @@ int RunUnattended(const TCommandLine& line) {
   } catch (const std::exception& error) {
     ReportFailure(error.what());
     failed = true;
-    if (line.copy) ReportCopy(0, 0, true, std::chrono::steady_clock::now() - started, std::nullopt);
+    if (line.copy) {
+      TRunOutcome none;
+      none.order = FixedTableOrder();
+      ReportCopy(none, true, std::chrono::steady_clock::now() - started, false);
+    }
   }
   if (!failed) {
     StopBetweenTables();

@@ -5,6 +5,9 @@
 //                                           text as sent (STATEMENTS) and an isql-fb
 //                                           script of them (SCRIPT)
 //   pasaje_bench program                    the program: count and copy with the window's ticks
+//   pasaje_bench changed                    the same with --changed-only, on a filled destination
+//   pasaje_bench delete                     the same with --delete-missing too: the copy, then the
+//                                           deletion of the destination rows the source lacks
 //   pasaje_bench immediate STATEMENTS       the texts, one IAttachment::execute call each
 //   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
@@ -43,6 +46,8 @@
 #include "db_query.h"
 #include "fb_handles.h"
 #include "fb_status.h"
+#include "foreign_keys.h"
+#include "missing_rows.h"
 #include "settings.h"
 #include "table_comparison.h"
 #include "windowing.h"
@@ -196,8 +201,9 @@ int Capture(const std::string& statementsPath, const std::string& scriptPath) {
   return 0;
 }
 
-// `changedOnly`: the copy of --changed-only, on a destination a copy has filled.
-int Program(int argc, char** argv, bool changedOnly) {
+// `changedOnly`: the copy of --changed-only, on a destination a copy has filled;
+// `deleteMissing`: then the deletion of its rows the source lacks, timed with it.
+int Program(int argc, char** argv, bool changedOnly, bool deleteMissing = false) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   UseQtEventLoop();
   QApplication application(argc, argv);
@@ -213,6 +219,7 @@ int Program(int argc, char** argv, bool changedOnly) {
     else throw std::runtime_error("PASAJE_BENCH_BLOCKS is together:K or each:K");
   }
   modulo.SetChangedOnly(changedOnly);
+  modulo.SetDeleteMissing(deleteMissing);
   window.BindDataSource(modulo);
   modulo.DataModuleCreate();
   window.show();
@@ -220,9 +227,16 @@ int Program(int argc, char** argv, bool changedOnly) {
 
   const auto start = Clock::now();
   window.ProcesarTabla(kTabla);
+  // The source's rows, before the deletions set the bar to theirs.
+  const long rows = window.Progreso->maximum();
+  if (deleteMissing) {
+    TTransaction catalogue(modulo.Destino, {});
+    TMissingRows missing(modulo, ForeignKeys(modulo.Destino, catalogue));
+    catalogue.Commit();
+    missing.Delete(kTabla, window.DataSource1);
+  }
   const double seconds = Seconds(start, Clock::now());
 
-  const long rows = window.Progreso->maximum();
   CheckRows(modulo.Destino, rows);
   modulo.DataModuleDestroy();
   Report(rows, seconds);
@@ -528,7 +542,7 @@ int Verify() {
 int Usage() {
   std::fprintf(stderr,
                "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
-               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | qt-version\n");
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | delete | qt-version\n");
   return 2;
 }
 
@@ -538,6 +552,7 @@ int Main(int argc, char** argv) {
   if (method == "capture" && argc == 4) return Capture(argv[2], argv[3]);
   if (method == "program" && argc == 2) return Program(argc, argv, false);
   if (method == "changed" && argc == 2) return Program(argc, argv, true);
+  if (method == "delete" && argc == 2) return Program(argc, argv, true, true);
   if (method == "immediate" && argc == 3) return Immediate(argv[2]);
   if (method == "classic" && argc == 3) return Classic(argv[2]);
   if (method == "prepared" && argc == 3) return Prepared(argv[2]);

@@ -172,5 +172,65 @@ TEST_F(TSettingsTest, TimeoutsFromTheEnvironmentThenTheFileThenTheirDefaults) {
   }
 }
 
+TEST_F(TSettingsTest, DeletionsAndTheirLimitFromTheEnvironmentThenTheFile) {
+  const std::string file = config_ + "/pasaje/pasaje.conf";
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    const char* content;
+    bool deleteMissing;
+    std::string maxDelete;  // as TMaxDelete::Text shows it
+    std::string refusal;    // of the destination, what it begins with; empty when none
+  } cases[] = {
+      {"defaults", {}, "", false, "50%", ""},
+      {"from the file", {}, "[Destino]\ndelete_missing = yes\nmax_delete = 200\n", true, "200", ""},
+      {"the environment wins", {{"PASAJE_DELETE_MISSING", "0"}, {"PASAJE_MAX_DELETE", "10%"}},
+       "[Destino]\ndelete_missing = yes\nmax_delete = 200\n", false, "10%", ""},
+      {"not in the source's section", {}, "[Origen]\ndelete_missing = yes\n", false, "50%", ""},
+      {"a percentage past 100", {{"PASAJE_MAX_DELETE", "101%"}}, "", false, "50%",
+       "The setting PASAJE_MAX_DELETE, \"101%\", is neither a number of rows nor a percentage up to 100%"},
+      {"neither", {}, "[Destino]\nmax_delete = half\n", false, "50%",
+       "The setting the key max_delete in section [Destino] of " + file + ", \"half\""},
+      {"no switch", {}, "[Destino]\ndelete_missing = sometimes\n", false, "50%",
+       "The setting the key delete_missing in section [Destino] of " + file + ", \"sometimes\", is neither yes nor no"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    variables_ = {{"XDG_CONFIG_HOME", config_}, {"PASAJE_ORIGEN_PASSWORD", "x"}, {"PASAJE_DESTINO_PASSWORD", "y"}};
+    variables_.insert(c.environment.begin(), c.environment.end());
+    WriteFile(c.content, 0600);
+    const TSettings settings = Load();
+    EXPECT_EQ(settings.deleteMissing, c.deleteMissing);
+    EXPECT_EQ(settings.maxDelete.Text(), c.maxDelete);
+    if (c.refusal.empty())
+      EXPECT_TRUE(settings.destino.refusal.empty()) << settings.destino.refusal;
+    else
+      EXPECT_TRUE(settings.destino.refusal.starts_with(c.refusal)) << settings.destino.refusal;
+  }
+}
+
+TEST(MaxDeleteTest, ACountOrAPercentageOfTheDestinationsRows) {
+  const struct {
+    const char* text;
+    bool valid;
+    int64_t rows, destinationRows;
+    bool allowed;
+  } cases[] = {
+      {"50%", true, 5, 10, true},   {"50%", true, 6, 10, false}, {"50%", true, 1, 1, false},
+      {"100%", true, 7, 7, true},   {"0", true, 1, 100, false},  {"3", true, 3, 4, true},
+      {"3", true, 4, 400, false},   {"0%", true, 0, 0, true},    {"", false, 0, 0, false},
+      {"%", false, 0, 0, false},    {"-1", false, 0, 0, false},  {"5 %", false, 0, 0, false},
+      {"150%", false, 0, 0, false}, {"1e3", false, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<TMaxDelete> most = ParseMaxDelete(c.text);
+    ASSERT_EQ(most.has_value(), c.valid);
+    if (most) {
+      EXPECT_EQ(most->Allows(c.rows, c.destinationRows), c.allowed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pasaje

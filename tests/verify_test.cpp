@@ -235,6 +235,10 @@ TEST_F(TVerifyTest, CommandLine) {
       {{"--run", "--max-differences=3"}, 2, "pasaje: --max-differences needs --verify\n"},
       {{"--verify", "--max-differences=0"}, 0, "Nivel1: 0 rows equal\n"},
       {{"--verify", "Articulos"}, 2, "pasaje: unexpected argument 'Articulos'\n"},
+      {{"--verify", "--delete-missing"}, 2, "pasaje: --delete-missing needs --run\n"},
+      {{"--verify", "--max-delete=10%"}, 2, "pasaje: --max-delete needs --run\n"},
+      {{"--run", "--delete-missing", "--max-delete", "half"}, 2,
+       "pasaje: --max-delete takes a number of rows or a percentage up to 100%, not 'half'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());

@@ -265,7 +265,55 @@ class TWindowTest : public QObject {
     QCOMPARE(copied, databases_.IsqlOutput("Distribuidora", name));
   }
 
+  void DeletionsGoInTheReverseOrderAndAreCounted() {
+    StartWithRowsOnlyInTheDestination("");
+    TBoxAnswerer answerer;
+    QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
+    QVERIFY2(answerer.texts.isEmpty(), qPrintable(answerer.texts.join(QStringLiteral("\n"))));
+    QVERIFY(window_->Ejecutar->isEnabled());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Copy finished: 2 rows in \\d+\\.\\d s; 2 deleted$"))
+                 .match(window_->Tabla->text())
+                 .hasMatch(),
+             qPrintable(window_->Tabla->text()));
+    // The longer line is shown whole.
+    QVERIFY(window_->Tabla->fontMetrics().horizontalAdvance(window_->Tabla->text()) <= window_->Tabla->width());
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 1);
+  }
+
+  void ARowReferredToStopsTheDeletionsOfItsTable() {
+    StartWithRowsOnlyInTheDestination(
+        "create table PEDIDOS (ID integer primary key, NIVEL1 smallint references NIVEL1);"
+        "insert into PEDIDOS values (1, 2); commit;");
+    TBoxAnswerer answerer;
+    QTest::mouseClick(window_->Ejecutar, Qt::LeftButton);
+    QCOMPARE(answerer.texts.size(), 1);
+    QVERIFY2(answerer.texts[0].endsWith(QStringLiteral(
+                 "\r\nTable Nivel1, row with CODIGO = '2': table PEDIDOS refers to it, so no row of Nivel1 is "
+                 "deleted.\r\n\r\n"
+                 "Every table was copied and committed.\r\n"
+                 "Rows only in the destination were deleted from: Coeficientes, Listas, Vendedores, Comunicaciones, "
+                 "Direcciones, Cuentas, Articulos, Nivel4, Nivel3, Nivel2.\r\n"
+                 "Not deleted from: Nivel1.\r\n"
+                 "Start the program again to delete them.")),
+             qPrintable(answerer.texts[0]));
+    QVERIFY(!window_->Ejecutar->isEnabled());
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL2"), 1);
+    QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 2);
+  }
+
  private:
+  // A source of one row in Nivel1 and Nivel2; a destination that also holds a row of each
+  // the source lacks, the one of Nivel2 referring to the one of Nivel1; deletions on.
+  void StartWithRowsOnlyInTheDestination(const std::string& more) {
+    Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true); insert into NIVEL2 values (1, 1, 'Gaseosas', null);"
+          "commit;",
+          "alter table NIVEL2 add constraint FK_NIVEL2 foreign key (NIVEL1) references NIVEL1; commit;"
+          "insert into NIVEL1 values (2, 'Almacen', 'ALM', true); insert into NIVEL2 values (2, 1, 'Harinas', null);"
+          "commit;" + more);
+    modulo_->SetDeleteMissing(true);
+  }
+
   void Start(const std::string& sourceRows = "", const std::string& destinationChange = "") {
     databases_.CreateDemoDatabases();
     if (!sourceRows.empty()) databases_.RunSql("Distribuidora", sourceRows);

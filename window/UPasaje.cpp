@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "UModulo.h"
@@ -38,23 +39,36 @@ double ScreenScale() {
   return screen ? WindowScale(screen->logicalDotsPerInchY(), screen->availableGeometry().size()) : 1;
 }
 
-QString TableList(size_t first, size_t end) {
+QString TableList(const std::vector<std::string>& order, size_t first, size_t end) {
   QStringList names;
-  for (size_t i = first; i < end; ++i) names << QString::fromLatin1(kTablas[i]);
+  for (size_t i = first; i < end; ++i) names << QString::fromLatin1(order[i].data(), static_cast<qsizetype>(order[i].size()));
   return names.join(QStringLiteral(", "));
 }
 
 // The last lines of the box when a table stopped the run: what it copied, what it did
 // not, and that only a new start of the program copies the rest (the button stays disabled).
-std::string RunStoppedText(size_t copied) {
-  const size_t all = std::size(kTablas);
+std::string RunStoppedText(const std::vector<std::string>& order, size_t copied, size_t deletedFrom) {
+  const size_t all = order.size();
   QString text = QStringLiteral("\r\n\r\n");
+  if (copied == all) {
+    // Stopped among the deletions, which go from the last table of the order to the first.
+    const std::vector<std::string> reversed(order.rbegin(), order.rend());
+    return (text + QCoreApplication::translate("Window", "Every table was copied and committed.") +
+            QStringLiteral("\r\n") +
+            QCoreApplication::translate("Window", "Rows only in the destination were deleted from: %1.")
+                .arg(deletedFrom == 0 ? QCoreApplication::translate("Window", "none")
+                                      : TableList(reversed, 0, deletedFrom)) +
+            QStringLiteral("\r\n") +
+            QCoreApplication::translate("Window", "Not deleted from: %1.").arg(TableList(reversed, deletedFrom, all)) +
+            QStringLiteral("\r\n") + QCoreApplication::translate("Window", "Start the program again to delete them."))
+        .toStdString();
+  }
   if (copied == 0)
     text += QCoreApplication::translate("Window", "No table was copied.");
   else
-    text += QCoreApplication::translate("Window", "Copied and committed: %1.").arg(TableList(0, copied));
+    text += QCoreApplication::translate("Window", "Copied and committed: %1.").arg(TableList(order, 0, copied));
   text += QStringLiteral("\r\n") +
-          QCoreApplication::translate("Window", "Not copied: %1.").arg(TableList(copied, all)) + QStringLiteral("\r\n") +
+          QCoreApplication::translate("Window", "Not copied: %1.").arg(TableList(order, copied, all)) + QStringLiteral("\r\n") +
           QCoreApplication::translate("Window", "Start the program again to copy them.");
   return text.toStdString();
 }
@@ -145,6 +159,8 @@ void TDataSource::DataChange() { owner_.DataSource1DataChange(); }
 
 void TDataSource::TableBegun(const std::string& tabla, int rows) { owner_.PrepararTabla(tabla, rows); }
 
+void TDataSource::DeletionsBegun(const std::string& tabla, int64_t rows) { owner_.PrepararBorrado(tabla, rows); }
+
 TPasaje::TPasaje() {
   setWindowTitle(QString::fromUtf8("Pasaje de información"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -208,6 +224,16 @@ void TPasaje::EjecutarClick() {
                                       : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
                        .arg(outcome.rows)
                        .arg(TextLocale().toString(seconds, 'f', 1)));
+    if (outcome.deleting) {
+      Tabla->setText(QCoreApplication::translate("Window", "%1; %2 deleted").arg(Tabla->text()).arg(outcome.deleted));
+      // The rows deleted make the line longer than the label: it takes up to the window's
+      // width, centred where it stood, rather than being cut.
+      const int needed = Tabla->fontMetrics().horizontalAdvance(Tabla->text()) + 8;
+      if (needed > Tabla->width()) {
+        const int wide = std::min(width(), needed);
+        Tabla->setGeometry((width() - wide) / 2, Tabla->y(), wide, Tabla->height());
+      }
+    }
     if (Progreso->maximum() == 0) Progreso->setMaximum(1);
     Progreso->setValue(Progreso->maximum());
   }
@@ -216,7 +242,7 @@ void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(!outcome.failed);
   Ejecutar->repaint();
   // The error goes on to the box, which also says which tables those are.
-  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.copied));
+  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.order, outcome.copied, outcome.deletedFrom));
 }
 
 void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, DataSource1).CopyTable(tabla); }
@@ -226,6 +252,15 @@ void TPasaje::PrepararTabla(const std::string& tabla, int registros) {
   Progreso->setMaximum(registros);
   Tabla->setText(QStringLiteral("Procesando %1 registros de %2")
                      .arg(Progreso->maximum())
+                     .arg(QString::fromLatin1(tabla.data(), static_cast<qsizetype>(tabla.size()))));
+  Progreso->setValue(0);
+}
+
+void TPasaje::PrepararBorrado(const std::string& tabla, int64_t registros) {
+  Progreso->setMinimum(0);
+  Progreso->setMaximum(static_cast<int>(std::min<int64_t>(registros, std::numeric_limits<int>::max())));
+  Tabla->setText(QCoreApplication::translate("Window", "Deleting %1 rows of %2")
+                     .arg(registros)
                      .arg(QString::fromLatin1(tabla.data(), static_cast<qsizetype>(tabla.size()))));
   Progreso->setValue(0);
 }

@@ -78,6 +78,7 @@ class TDataSource : public TRunObserver {
   explicit TDataSource(TPasaje& owner) : owner_(owner) {}
   void DataChange() override;
   void TableBegun(const std::string& tabla, int rows) override;
+  void DeletionsBegun(const std::string& tabla, int64_t rows) override;
   void TableDone(const std::string&) override {}
   // The run's outcome reaches the window when the run ends.
   void TableFailed(const std::string&, const std::exception&) override {}
@@ -102,6 +103,8 @@ class TPasaje : public QWidget {
   void ProcesarTabla(const std::string& tabla);
   // The label and the bar for a table of `registros` rows whose copy begins.
   void PrepararTabla(const std::string& tabla, int registros);
+  // The same for the deletion of a table's rows only in the destination.
+  void PrepararBorrado(const std::string& tabla, int64_t registros);
   void DataSource1DataChange();
 
   // Shows the window in the centre of the screen.

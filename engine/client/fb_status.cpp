@@ -17,6 +17,7 @@ static_assert(kUpdateConflict == isc_update_conflict);
 static_assert(kLockTimeout == isc_lock_timeout);
 static_assert(kUniqueKeyViolation == isc_unique_key_violation);
 static_assert(kNoDuplicate == isc_no_dup);
+static_assert(kForeignKey == isc_foreign_key);
 
 void RaiseStatus(const ISC_STATUS* status) {
   // All of it is copied here, before the status is cleared for another call.

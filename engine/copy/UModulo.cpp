@@ -165,6 +165,8 @@ TModulo::TModulo(const TSettings& settings) {
   lockTimeout_ = settings.destino.lockTimeout.value_or(0);
   tDestino.SetParameters(ReadCommittedParameters(lockTimeout_));
   changedOnly_ = settings.changedOnly;
+  deleteMissing_ = settings.deleteMissing;
+  maxDelete_ = settings.maxDelete;
 }
 
 TModulo::~TModulo() {
@@ -189,9 +191,18 @@ void TModulo::DataModuleDestroy() {
 }
 
 void TModulo::TerminarLectura() noexcept {
+  found_.clear();
   qOrigen.StopReading();
   // Committing a read-only snapshot keeps nothing; the queries on it close with it.
   tOrigen.EndQuietly();
+}
+
+std::optional<TTableComparison> TModulo::TakeFoundComparison(const std::string& tabla) {
+  const auto found = found_.find(tabla);
+  if (found == found_.end()) return std::nullopt;
+  std::optional<TTableComparison> comparison(std::move(found->second));
+  found_.erase(found);
+  return comparison;
 }
 
 int TModulo::ContarRegistros(const std::string& tabla) {
@@ -225,6 +236,8 @@ TModulo::TCatalogo TModulo::Catalogo(const std::string& tabla) {
   try {
     catalogo.destino = TableColumns(Destino, tCatalogoDestino_, relation);
     catalogo.destinoKey = KeyColumns(catalogo.destino);
+    for (TForeignKey& key : ForeignKeys(Destino, tCatalogoDestino_))
+      if (key.table == relation) catalogo.foreignKeys.push_back(std::move(key));
   } catch (...) {
     tCatalogoDestino_.RollbackQuietly();
     throw;
@@ -461,15 +474,17 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   auto keys = std::make_shared<std::unordered_set<std::string>>();
   TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
   comparer.SetDataLink(qOrigen.DataLink());
+  comparer.ListDestinationOnly(deleteMissing_);
   comparer.OnRowToWrite([&](const std::vector<FieldData>& key) {
     keys->insert(RowKeyForm(key));
     if (integerKey && integers.size() <= kMaxRowsReadAgain) integers.push_back(IntegerValue(key.at(0)));
   });
   // A table it cannot match row by row is written whole, as without the option; the
   // copy then says why it cannot be copied, if it cannot.
-  const TTableComparison comparison = comparer.Compare(tabla, 0);
+  TTableComparison comparison = comparer.Compare(tabla, 0);
   if (!comparison.error.empty()) return nullptr;
   equalRows_ = comparison.equal;
+  if (deleteMissing_) found_[tabla] = std::move(comparison);
   if (integerKey && !integers.empty() && integers.size() <= kMaxRowsReadAgain) {
     // The server takes at most 1,500 values in one list.
     std::string name;
@@ -550,6 +565,15 @@ void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size
   // a row at a time.
   if (!copia.arrays.empty()) blockLimits.rows = 1;
   copia.blocks.emplace(qDestino, blockLimits, writableCount, std::chrono::seconds(lockTimeout_));
+  // A row that refers to a row of its own table still to come (a parent account after
+  // its children) is written again after the others. Not a row whose arrays follow it.
+  std::set<std::string> ownKeys;
+  for (const TForeignKey& key : catalogo.foreignKeys)
+    if (key.referenced == key.table) ownKeys.insert(key.name);
+  if (!ownKeys.empty() && copia.arrays.empty())
+    copia.blocks->KeepBackWhen([ownKeys](const EDatabaseError& error) {
+      return error.HasCode(kForeignKey) && ownKeys.count(ViolatedConstraint(error.what()));
+    });
   copia.head = "update or insert into " + tabla + columnList + " values (";
 }
 
@@ -577,6 +601,8 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
   };
   qOrigen.OpenReadingAhead(rowText);
   copia.reading = false;
+  const bool keepsBack = std::any_of(catalogo.foreignKeys.begin(), catalogo.foreignKeys.end(),
+                                     [](const TForeignKey& key) { return key.referenced == key.table; });
 
   while (!qOrigen.Eof()) {
     const std::string& values = qOrigen.RowText();
@@ -597,7 +623,7 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
       WriteLargeRow(tabla, catalogo, copia.head, copia.own, copia.plan);
     } else {
       TStatementBlocks::TRow row{copia.fila, {}};
-      if (copia.blocks->Blocks()) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
+      if (copia.blocks->Blocks() || keepsBack) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
       copia.blocks->Add(statement_, std::move(row));
     }
     if (!copia.arrays.empty()) {
@@ -621,6 +647,10 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
     copia.reading = false;
   }
   copia.blocks->Flush();
+  // Rows kept back for a row of their table, as long as each round writes some.
+  while (copia.blocks->HasKeptBack() && copia.blocks->RetryKeptBack()) {
+  }
+  if (copia.blocks->HasKeptBack()) copia.blocks->ThrowKeptBack();
   return toWrite ? toWrite->size() : 0;
 }
 
@@ -636,6 +666,13 @@ EDatabaseError TModulo::NamedFailure(const EDatabaseError& error, const std::str
       (error.HasCode(kTransliterationFailed) || error.HasCode(kMalformedString) ||
        error.HasCode(kArithmeticException) || error.HasCode(kConversionError)))
     column = FailingColumn(error, tabla, copia.head, copia.columns);
+  // A reference without its row: the columns of the key the server names.
+  if (column.empty() && error.HasCode(kForeignKey)) {
+    const std::string constraint = ViolatedConstraint(error.what());
+    for (const TForeignKey& key : catalogo.foreignKeys)
+      if (key.name == constraint)
+        for (const std::string& part : key.columns) column += (column.empty() ? "" : ", ") + part;
+  }
   const std::string name =
       passed ? RowName(tabla, passed->key, passed->fila, false, column)
              : RowName(tabla, reading ? std::string() : KeyText(catalogo.primaryKey, qOrigen, KeysJoined()),

@@ -20,8 +20,10 @@
 #include "db_error.h"
 #include "db_statement.h"
 #include "field_data.h"
+#include "foreign_keys.h"
 #include "settings.h"
 #include "statement_blocks.h"
+#include "table_comparison.h"
 
 namespace pasaje {
 
@@ -64,6 +66,17 @@ class TModulo {
   // compares it. Off unless set. A table that comparison cannot match by a key is
   // written whole.
   void SetChangedOnly(bool changedOnly) { changedOnly_ = changedOnly; }
+  // Whether a run deletes, after its copy, the destination rows whose key the source
+  // lacks, and how many of a table's rows at most. Off unless set.
+  void SetDeleteMissing(bool deleteMissing) { deleteMissing_ = deleteMissing; }
+  bool DeleteMissing() const { return deleteMissing_; }
+  void SetMaxDelete(const TMaxDelete& maxDelete) { maxDelete_ = maxDelete; }
+  const TMaxDelete& MaxDelete() const { return maxDelete_; }
+  // With both options, the copy's comparison of a table found its rows only in the
+  // destination too: taken once; none when it made no such comparison.
+  std::optional<TTableComparison> TakeFoundComparison(const std::string& tabla);
+  // How long a destination write waits for a row another transaction holds, in seconds.
+  int LockTimeout() const { return lockTimeout_; }
   // The rows the last table copied wrote, and those it found equal already.
   int64_t WrittenRows() const { return writtenRows_; }
   int64_t EqualRows() const { return equalRows_; }
@@ -92,6 +105,8 @@ class TModulo {
     std::vector<std::pair<std::string, bool>> zoned;
     // Its text and binary blob columns, in the table's order.
     std::vector<std::string> blobs;
+    // The destination table's foreign keys.
+    std::vector<TForeignKey> foreignKeys;
   };
   // Looks up the table in both catalogues, and the source's character sets: the
   // source's in the run's snapshot, the destination's in a transaction of its own.
@@ -169,6 +184,10 @@ class TModulo {
   std::optional<TBlockLimits> blockLimits_;
   std::optional<bool> blobsWithRows_;
   bool changedOnly_ = false;
+  bool deleteMissing_ = false;
+  TMaxDelete maxDelete_;
+  // What the copy's comparisons found, by table, for the deletions after it.
+  std::map<std::string, TTableComparison> found_;
   int64_t writtenRows_ = 0;
   int64_t equalRows_ = 0;
   // How long a destination write waits for a row another transaction holds, in seconds.

@@ -177,6 +177,16 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
 
 }  // namespace
 
+std::optional<TMaxDelete> ParseMaxDelete(std::string_view text) {
+  TMaxDelete maxDelete{0, text.ends_with('%')};
+  if (maxDelete.percent) text.remove_suffix(1);
+  const auto [stop, failure] = std::from_chars(text.data(), text.data() + text.size(), maxDelete.value);
+  if (text.empty() || failure != std::errc() || stop != text.data() + text.size() || maxDelete.value < 0 ||
+      (maxDelete.percent && maxDelete.value > 100))
+    return std::nullopt;
+  return maxDelete;
+}
+
 TSettings LoadSettings(const TEnvironment& environment) {
   const TSettingsFile file = OpenSettingsFile(environment);
   TSettings settings{
@@ -190,6 +200,18 @@ TSettings LoadSettings(const TEnvironment& environment) {
   settings.destino.lockTimeout = LoadSeconds(environment, file, "PASAJE_DESTINO_LOCK_TIMEOUT", "Destino",
                                              "lock_timeout", 0, "lock timeout", settings.destino);
   settings.changedOnly = LoadSwitch(environment, file, "PASAJE_CHANGED_ONLY", "Destino", "changed_only", settings.destino);
+  settings.deleteMissing =
+      LoadSwitch(environment, file, "PASAJE_DELETE_MISSING", "Destino", "delete_missing", settings.destino);
+  std::string maxDeleteSetting;
+  if (const std::optional<std::string> value =
+          SettingValue(environment, file, "PASAJE_MAX_DELETE", "Destino", "max_delete", maxDeleteSetting)) {
+    if (const std::optional<TMaxDelete> maxDelete = ParseMaxDelete(*value))
+      settings.maxDelete = *maxDelete;
+    else if (settings.destino.refusal.empty())
+      settings.destino.refusal = Arg(Tr("Settings", "The setting %1, \"%2\", is neither a number of rows nor a "
+                                                    "percentage up to 100%"),
+                                     {maxDeleteSetting, *value});
+  }
   return settings;
 }
 

@@ -75,6 +75,34 @@ void TStatementBlocks::ExecuteAlone(std::string_view sql) {
   statement_.ExecQuery();
 }
 
+void TStatementBlocks::RunAlone(std::string_view sql, const TRow& row) {
+  if (!later_) return ExecuteAlone(sql);
+  try {
+    ExecuteAlone(sql);
+  } catch (const EDatabaseError& error) {
+    if (!later_(error)) throw;
+    keptBack_.push_back({std::string(sql), row, error});
+  }
+}
+
+bool TStatementBlocks::RetryKeptBack() {
+  Flush();
+  // Kept while they run, for FailedRow to name one that fails otherwise.
+  retrying_.clear();
+  retrying_.swap(keptBack_);
+  for (const TKeptBack& kept : retrying_) {
+    failed_ = &kept.row;
+    RunAlone(kept.sql, kept.row);
+  }
+  failed_ = nullptr;
+  return keptBack_.size() < retrying_.size();
+}
+
+void TStatementBlocks::ThrowKeptBack() {
+  failed_ = &keptBack_.front().row;
+  throw keptBack_.front().error;
+}
+
 void TStatementBlocks::Add(std::string_view sql, TRow row) {
   failed_ = nullptr;
   // As a literal, the statement's quotes are doubled.
@@ -82,7 +110,7 @@ void TStatementBlocks::Add(std::string_view sql, TRow row) {
       sql.size() + (executeEach_ ? static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '\'')) : 0);
   if (!Blocks() || bytes > rowBytes_) {
     Flush();
-    ExecuteAlone(sql);
+    RunAlone(sql, row);
     return;
   }
   const std::size_t runBytes = executeEach_ ? kExecuteHead.size() + bytes + kExecuteTail.size() : bytes;
@@ -132,7 +160,7 @@ void TStatementBlocks::Flush() {
   failed_ = nullptr;
   if (waiting_.size() == 1) {
     failed_ = &waiting_.front().row;
-    ExecuteAlone(waiting_.front().Text(texts_));
+    RunAlone(waiting_.front().Text(texts_), waiting_.front().row);
   } else {
     block_ += kBlockTail;
     const auto started = std::chrono::steady_clock::now();
@@ -151,11 +179,13 @@ void TStatementBlocks::Flush() {
         }
       }
       // The server undid the whole block: each row again, alone, in the same order.
+      const std::size_t keptBefore = keptBack_.size();
       for (const TWaiting& waiting : waiting_) {
         failed_ = &waiting.row;
-        ExecuteAlone(waiting.Text(texts_));
+        RunAlone(waiting.Text(texts_), waiting.row);
       }
-      rowsPerBlock_ = std::max<std::size_t>(1, waiting_.size() / 2);
+      // A row kept back for a later one is why the block failed, not its size.
+      if (keptBack_.size() == keptBefore) rowsPerBlock_ = std::max<std::size_t>(1, waiting_.size() / 2);
     }
   }
   failed_ = nullptr;

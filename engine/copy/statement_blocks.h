@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,8 +84,21 @@ class TStatementBlocks {
   // had been passed (in a block); null when the failing statement was the one just added.
   const TRow* FailedRow() const { return failed_; }
 
+  // A row whose statement fails alone with an error that `later` accepts (a key to a row
+  // of the table still to come) is kept back instead of stopping the table, and the rows
+  // after it go on; the server has undone that statement alone.
+  void KeepBackWhen(std::function<bool(const EDatabaseError&)> later) { later_ = std::move(later); }
+  // Runs the rows kept back again, in their order, keeping back those that fail so again.
+  // False when none of them went through.
+  bool RetryKeptBack();
+  bool HasKeptBack() const { return !keptBack_.empty(); }
+  // Raises the last error of the first row still kept back; FailedRow names that row.
+  [[noreturn]] void ThrowKeptBack();
+
  private:
   void ExecuteAlone(std::string_view sql);
+  // ExecuteAlone, or the row kept back.
+  void RunAlone(std::string_view sql, const TRow& row);
   // Executes the statement; false when it failed on a held row before the lock timeout.
   bool Execute();
   struct TWaiting;
@@ -107,6 +121,13 @@ class TStatementBlocks {
   };
   std::vector<TWaiting> waiting_;
   const TRow* failed_ = nullptr;
+  std::function<bool(const EDatabaseError&)> later_;
+  struct TKeptBack {
+    std::string sql;
+    TRow row;
+    EDatabaseError error;
+  };
+  std::vector<TKeptBack> keptBack_, retrying_;
 };
 
 }  // namespace pasaje

@@ -129,8 +129,39 @@ class TSide {
 class TNotes {
  public:
   TNotes(const TComparisonPlan& plan, TTableComparison& result, size_t maxDifferences,
-         const TTableComparer::TRowToWrite& rowToWrite)
-      : plan_(plan), result_(result), max_(maxDifferences), joined_(Tr("Copy", "%1 and %2")), rowToWrite_(rowToWrite) {}
+         const TTableComparer::TRowToWrite& rowToWrite, bool listDestinationOnly = false)
+      : plan_(plan),
+        result_(result),
+        max_(maxDifferences),
+        joined_(Tr("Copy", "%1 and %2")),
+        rowToWrite_(rowToWrite),
+        list_(listDestinationOnly) {}
+
+  // A destination row no source row matched; `raw` when its text values are in its
+  // column's own set, not read through a cast.
+  template <typename TValueOf>
+  void DestinationOnly(TValueOf valueOf, int dialect, bool raw = false) {
+    ++result_.destinationOnly;
+    if (!list_) return;
+    TDestinationOnlyRow row;
+    for (size_t k = 0; k < plan_.keyColumns.size(); ++k) {
+      const size_t c = plan_.keyColumns[k];
+      const TComparedColumn& column = plan_.columns[c];
+      FieldData value = valueOf(c);
+      const unsigned set = column.carriage.destinationSet;
+      const TCharset charset{column.castDestination && !raw ? "UTF8" : column.destinationSetName,
+                             set == kCharsetUtf8 ? 4 : set == kCharsetUnicodeFss ? 3 : DecodesItself(set) ? 1 : 4};
+      if (IsText(value.kind) && !value.isNull) value.charset = charset.name.empty() ? nullptr : &charset;
+      if (k) row.condition += " and ";
+      AppendColumnName(row.condition, plan_.key[k], dialect);
+      row.condition += " = ";
+      AppendLiteral(row.condition, value, dialect);
+      std::string part =
+          ShownKeyPart(plan_.key[k], valueOf(c), column.castDestination && !raw ? kCharsetUtf8 : set, dialect);
+      row.key = k ? Arg(joined_, {row.key, part}) : std::move(part);
+    }
+    result_.onlyInDestination.push_back(std::move(row));
+  }
 
   // The source row's key as every message names it.
   template <typename TValueOf>
@@ -211,6 +242,7 @@ class TNotes {
   size_t max_;
   std::string joined_;
   const TTableComparer::TRowToWrite& rowToWrite_;
+  bool list_;
 };
 
 // " order by" the destination's key, spelt for a side's dialect.
@@ -323,7 +355,7 @@ class TInOrder {
     const auto destinationOf = [&](size_t c) { return target_.Value(c); };
     const int order = source_.end ? 1 : target_.end ? -1 : CompareKeys(sourceOf, destinationOf);
     if (order > 0) {
-      ++result_.destinationOnly;
+      notes_.DestinationOnly(destinationOf, target_.Dialect());
       target_.due = true;
     } else if (order < 0) {
       notes_.Missing(sourceOf, source_.Dialect());
@@ -392,7 +424,7 @@ class TInOrder {
 // own notes, joined in key order at the end.
 void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen, TConnection& destino,
                     TTransaction& tDestino, size_t maxDifferences, const TTableComparer::TRowToWrite& rowToWrite,
-                    TTableComparison& result, TDataLink* link, std::optional<size_t> parts) {
+                    TTableComparison& result, TDataLink* link, std::optional<size_t> parts, bool listDestinationOnly) {
   const TSideSelect sourceSelect = SideSelect(plan, true, origen, tOrigen);
   const TSideSelect destinationSelect = SideSelect(plan, false, destino, tDestino);
   // A dialect 1 connection reads a large integer literal as a double.
@@ -411,7 +443,7 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
   std::vector<TInOrder> walks;
   walks.reserve(count);
   for (size_t p = 0; p < count; ++p) {
-    notes.emplace_back(plan, results[p], maxDifferences, rowToWrite);
+    notes.emplace_back(plan, results[p], maxDifferences, rowToWrite, listDestinationOnly);
     walks.emplace_back(plan, source, target, p, notes.back(), results[p], link);
   }
   // Each part in turn, as far as its rows have come; when none can go on, the first
@@ -443,6 +475,7 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
     result.changed += part.changed;
     result.destinationOnly += part.destinationOnly;
     result.differenceCount += part.differenceCount;
+    for (TDestinationOnlyRow& row : part.onlyInDestination) result.onlyInDestination.push_back(std::move(row));
     for (TDifference& difference : part.differences)
       if (result.differences.size() < maxDifferences) result.differences.push_back(std::move(difference));
   }
@@ -467,7 +500,7 @@ class TLookup {
     for (size_t k = 0; k < plan.key.size(); ++k) AppendColumnName(keyNames_[k], plan.key[k], destino.Dialect());
   }
 
-  void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link) {
+  void Run(TConnection& origen, TTransaction& tOrigen, TDataLink* link, bool listDestinationOnly) {
     const TSideSelect sourceSelect = SideSelect(plan_, true, origen, tOrigen);
     TSide source(origen, tOrigen, sourceSelect.sql + KeyOrder(plan_, origen.Dialect()), sourceSelect.blobs, link);
     sourceFields_ = &source.Fields();
@@ -484,7 +517,27 @@ class TLookup {
       }
     }
     LookUp();
-    result_.destinationOnly = destinationRows_ - static_cast<int64_t>(matched_.size());
+    if (!listDestinationOnly || destinationRows_ == static_cast<int64_t>(matched_.size())) {
+      result_.destinationOnly = destinationRows_ - static_cast<int64_t>(matched_.size());
+      return;
+    }
+    // The rows no source row matched, each by its key as the destination holds it.
+    std::string select = "select ";
+    for (const std::string& name : keyNames_) select += name + ", ";
+    TQuery keys(destino_, tDestino_);
+    keys.SetSQL(select + "rdb$db_key from " + plan_.tabla);
+    for (keys.Open(); !keys.Eof(); keys.Next()) {
+      const std::vector<TField>& row = keys.Fields();
+      if (matched_.count(std::string(row.back().value.bytes))) continue;
+      notes_.DestinationOnly(
+          [&](size_t c) {
+            const size_t k = static_cast<size_t>(
+                std::find(plan_.keyColumns.begin(), plan_.keyColumns.end(), c) - plan_.keyColumns.begin());
+            return row.at(k).value;
+          },
+          destino_.Dialect(), true);
+    }
+    keys.Close();
   }
 
  private:
@@ -718,15 +771,15 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   if (plan.ordered) {
     try {
       CompareInOrder(plan, origen_, Source(), destino_, Destination(), maxDifferences, rowToWrite_, result, dataLink_,
-                     parts_);
+                     parts_, listDestinationOnly_);
       return result;
     } catch (const TOrderLost&) {
       result = TTableComparison{};
       result.tabla = tabla;
     }
   }
-  TNotes notes(plan, result, maxDifferences, rowToWrite_);
-  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source(), dataLink_);
+  TNotes notes(plan, result, maxDifferences, rowToWrite_, listDestinationOnly_);
+  TLookup(plan, destino_, Destination(), notes, result).Run(origen_, Source(), dataLink_, listDestinationOnly_);
   return result;
 }
 

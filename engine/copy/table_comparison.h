@@ -21,6 +21,12 @@ struct TDifference {
   std::string destination;
 };
 
+// A destination row whose key no source row has.
+struct TDestinationOnlyRow {
+  std::string condition;  // "CODIGO = 17": finds the row by its key, in the destination's own values
+  std::string key;        // as messages name it, "CODIGO = '17'"
+};
+
 // What comparing one table found.
 struct TTableComparison {
   std::string tabla;
@@ -32,6 +38,11 @@ struct TTableComparison {
   int64_t destinationOnly = 0;  // no error: a copy never deletes
   int64_t differenceCount = 0;  // every difference, those past the cap included
   std::vector<TDifference> differences;  // the first ones, up to the cap
+  // Every row only in the destination, when the comparer was asked for them.
+  std::vector<TDestinationOnlyRow> onlyInDestination;
+
+  // The table's rows in the destination.
+  int64_t DestinationRows() const { return equal + changed + destinationOnly; }
 
   bool Equal() const { return error.empty() && failure.empty() && missing == 0 && changed == 0; }
 };
@@ -71,6 +82,9 @@ class TTableComparer {
   // the table must write.
   using TRowToWrite = std::function<void(const std::vector<FieldData>& key)>;
   void OnRowToWrite(TRowToWrite rowToWrite) { rowToWrite_ = std::move(rowToWrite); }
+  // Lists in each comparison's result the rows only in the destination, found as the
+  // comparison matches rows, and only once it has finished matching them.
+  void ListDestinationOnly(bool list) { listDestinationOnly_ = list; }
   // Told of the reading of the source rows as a query's data link is.
   void SetDataLink(TDataLink* link) { dataLink_ = link; }
   // Reads a table keyed by one integer column, whose order the program follows, in this
@@ -91,6 +105,7 @@ class TTableComparer {
   TRowToWrite rowToWrite_;
   TDataLink* dataLink_ = nullptr;
   std::optional<size_t> parts_;
+  bool listDestinationOnly_ = false;
 };
 
 // A row's key values as one text of their bytes: how a copy finds again the rows a

@@ -53,6 +53,9 @@ constexpr long kUpdateConflict = 335544451;
 constexpr long kLockTimeout = 335544510;
 constexpr long kUniqueKeyViolation = 335544665;
 constexpr long kNoDuplicate = 335544349;
+// A row that a foreign key refuses: a reference without its row, or a row still referred
+// to that would be deleted (isc_foreign_key).
+constexpr long kForeignKey = 335544466;
 // A value too long or out of range for its column (isc_arith_except), and a text that
 // is no value of the column's type (isc_convert_error).
 constexpr long kArithmeticException = 335544321;

@@ -28,8 +28,22 @@
         <translation>--changed-only necesita --run</translation>
     </message>
     <message>
+        <source>--max-delete takes a number of rows or a percentage up to 100%, not &apos;%1&apos;</source>
+        <translation>--max-delete recibe un número de registros o un porcentaje de hasta 100%, no &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>--delete-missing needs --run</source>
+        <translation>--delete-missing necesita --run</translation>
+    </message>
+    <message>
+        <source>--max-delete needs --run</source>
+        <translation>--max-delete necesita --run</translation>
+    </message>
+    <message>
         <source>Usage: pasaje [--run [--changed-only]] [--verify [--max-differences N]]
-Copies the eleven tables of the Firebird database Distribuidora to Distribuir.
+       pasaje --run [--changed-only] --delete-missing [--max-delete N|N%] [--verify]
+Copies the eleven tables of the Firebird database Distribuidora to Distribuir, each
+after the tables its foreign keys in Distribuir refer to (else in the fixed order).
 
 Without options it opens its window, where one click on &quot;Pasar datos&quot; makes the copy.
 
@@ -37,6 +51,13 @@ Without options it opens its window, where one click on &quot;Pasar datos&quot; 
   --changed-only       with --run: write only the source rows missing in the destination
                        or differing there, found as --verify finds them (also the key
                        changed_only in section [Destino] of the settings file)
+  --delete-missing     with --run: after the copy, delete the destination rows whose key
+                       the source lacks, matched as --verify matches them, the tables in
+                       the reverse order, each in one transaction (also the key
+                       delete_missing in section [Destino]); destination triggers fire
+  --max-delete N|N%    refuse a table&apos;s deletions, before any row, when they would remove
+                       more than N rows or N% of its rows (50% unless given, or the key
+                       max_delete in section [Destino])
   --verify             compare the eleven tables of both databases by the destination&apos;s
                        primary key and report the source rows missing in the destination
                        and the copied values that differ; after --run, once the copy is done
@@ -57,7 +78,9 @@ SIGTERM, SIGHUP once the table being copied was committed.
 See pasaje(1) for the settings and for scheduled runs.
 </source>
         <translation>Uso: pasaje [--run [--changed-only]] [--verify [--max-differences N]]
-Copia las once tablas de la base de datos Firebird Distribuidora a Distribuir.
+     pasaje --run [--changed-only] --delete-missing [--max-delete N|N%] [--verify]
+Copia las once tablas de la base de datos Firebird Distribuidora a Distribuir, cada una
+después de las tablas a las que remiten sus claves foráneas en Distribuir (si no, en el orden fijo).
 
 Sin opciones abre su ventana, donde un clic en &quot;Pasar datos&quot; hace la copia.
 
@@ -65,6 +88,13 @@ Sin opciones abre su ventana, donde un clic en &quot;Pasar datos&quot; hace la c
   --changed-only       con --run: escribe solo los registros del origen que faltan en el
                        destino o difieren en él, hallados como los halla --verify (también
                        la clave changed_only de la sección [Destino] del archivo de configuración)
+  --delete-missing     con --run: después de la copia, borra los registros del destino cuya
+                       clave no tiene el origen, emparejados como los empareja --verify, las
+                       tablas en el orden inverso, cada una en una transacción (también la
+                       clave delete_missing de la sección [Destino]); los triggers del destino se disparan
+  --max-delete N|N%    rechaza, antes de cualquier registro, los borrados de una tabla que
+                       quitarían más de N registros o del N% de sus registros (50% si no se
+                       indica, o la clave max_delete de la sección [Destino])
   --verify             compara las once tablas de ambas bases por la clave primaria del
                        destino e informa los registros del origen que faltan en el destino
                        y los valores copiados que difieren; después de --run, al terminar la copia
@@ -352,6 +382,25 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
 </context>
 <context>
+    <name>Delete</name>
+    <message>
+        <source>Table %1: no row is deleted, since deleting rows of %2 would change rows of table %3, whose foreign key %4 has on delete %5</source>
+        <translation>Tabla %1: no se borra ningún registro, porque borrar registros de %2 cambiaría registros de la tabla %3, cuya clave foránea %4 tiene on delete %5</translation>
+    </message>
+    <message>
+        <source>Table %1: its rows only in the destination cannot be told, so none is deleted: %2</source>
+        <translation>Tabla %1: no se pueden distinguir sus registros que solo están en el destino, así que no se borra ninguno: %2</translation>
+    </message>
+    <message>
+        <source>Table %1: %2 of its %3 rows in the destination are not in the source, more than max_delete = %4 allows, so none is deleted (the limit is set with --max-delete or the key max_delete in section [Destino])</source>
+        <translation>Tabla %1: %2 de sus %3 registros en el destino no están en el origen, más de lo que permite max_delete = %4, así que no se borra ninguno (el límite se fija con --max-delete o con la clave max_delete de la sección [Destino])</translation>
+    </message>
+    <message>
+        <source>Table %1, row with %2: table %3 refers to it, so no row of %1 is deleted</source>
+        <translation>Tabla %1, registro con %2: la tabla %3 hace referencia a él, así que no se borra ningún registro de %1</translation>
+    </message>
+</context>
+<context>
     <name>Run</name>
     <message>
         <source>%1 rows/s</source>
@@ -384,6 +433,30 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>; %1 written, %2 equal already</source>
         <translation>; %1 escritos, %2 ya iguales</translation>
+    </message>
+    <message>
+        <source>%1: %2 rows deleted in %3 s</source>
+        <translation>%1: %2 registros borrados en %3 s</translation>
+    </message>
+    <message>
+        <source>Order of the destination&apos;s foreign keys: %1</source>
+        <translation>Orden de las claves foráneas del destino: %1</translation>
+    </message>
+    <message>
+        <source>; %1 deleted</source>
+        <translation>; %1 borrados</translation>
+    </message>
+    <message>
+        <source>Stopped by an error: all %2 tables copied (%3); rows only in the destination deleted from: %4; not from: %5</source>
+        <translation>Detenida por un error: las %2 tablas copiadas (%3); registros que solo estaban en el destino borrados de: %4; no de: %5</translation>
+    </message>
+    <message>
+        <source>Stopped by %1: all %2 tables copied (%3); rows only in the destination deleted from: %4; not from: %5</source>
+        <translation>Detenida por %1: las %2 tablas copiadas (%3); registros que solo estaban en el destino borrados de: %4; no de: %5</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>ninguna</translation>
     </message>
 </context>
 <context>
@@ -427,6 +500,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>The setting %1, &quot;%2&quot;, is neither yes nor no</source>
         <translation>El valor de %1, &quot;%2&quot;, no es ni sí (yes) ni no (no)</translation>
+    </message>
+    <message>
+        <source>The setting %1, &quot;%2&quot;, is neither a number of rows nor a percentage up to 100%</source>
+        <translation>El valor de %1, &quot;%2&quot;, no es ni un número de registros ni un porcentaje de hasta 100%</translation>
     </message>
 </context>
 <context>
@@ -604,6 +681,34 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>Copy finished: %1 row in %2 s</source>
         <translation>Copia terminada: %1 registro en %2 s</translation>
+    </message>
+    <message>
+        <source>Every table was copied and committed.</source>
+        <translation>Todas las tablas se copiaron y confirmaron.</translation>
+    </message>
+    <message>
+        <source>Rows only in the destination were deleted from: %1.</source>
+        <translation>Se borraron los registros que solo estaban en el destino de: %1.</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>ninguna</translation>
+    </message>
+    <message>
+        <source>Not deleted from: %1.</source>
+        <translation>No se borraron de: %1.</translation>
+    </message>
+    <message>
+        <source>Start the program again to delete them.</source>
+        <translation>Inicie el programa de nuevo para borrarlos.</translation>
+    </message>
+    <message>
+        <source>%1; %2 deleted</source>
+        <translation>%1; %2 borrados</translation>
+    </message>
+    <message>
+        <source>Deleting %1 rows of %2</source>
+        <translation>Borrando %1 registros de %2</translation>
     </message>
 </context>
 </TS>
