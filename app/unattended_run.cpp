@@ -125,7 +125,7 @@ struct TWritten {
   int64_t written = 0, equal = 0;
 };
 void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
-                const std::optional<TWritten>& written);
+                const std::optional<TWritten>& written, std::optional<int64_t> rounded = std::nullopt);
 
 // The copy of the eleven tables, with its lines; false unless all were copied.
 bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
@@ -140,17 +140,20 @@ bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   if (outcome.failed) failed = true;
   std::optional<TWritten> written;
   if (changedOnly) written = TWritten{outcome.written, outcome.equal};
-  ReportCopy(outcome.copied, outcome.rows, failed, std::chrono::steady_clock::now() - started, written);
+  std::optional<int64_t> rounded;
+  if (modulo.RoundToDestination()) rounded = outcome.rounded;
+  ReportCopy(outcome.copied, outcome.rows, failed, std::chrono::steady_clock::now() - started, written, rounded);
   return outcome.copied == kAll;
 }
 
 // The line that sums up a copy.
 void ReportCopy(size_t copied, int64_t rows, bool failed, std::chrono::steady_clock::duration duration,
-                const std::optional<TWritten>& written) {
+                const std::optional<TWritten>& written, std::optional<int64_t> rounded) {
   std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(rows), Seconds(duration)});
   if (written)
     time += Arg(Tr("Run", "; %1 written, %2 equal already"),
                 {std::to_string(written->written), std::to_string(written->equal)});
+  if (rounded) time += Arg(Tr("Run", "; values rounded by the destination: %1"), {std::to_string(*rounded)});
   std::string summary;
   if (copied == kAll) {
     summary = Arg(Tr("Run", "All %1 tables copied: %2"), {std::to_string(kAll), time});
@@ -173,6 +176,7 @@ bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed, TTransac
   int64_t rows = 0;
   size_t compared = 0;
   TTableComparer comparer(modulo.Origen, modulo.Destino, sourceSnapshot);
+  comparer.SetRoundToDestination(modulo.RoundToDestination());
   for (const char* tabla : kTablas) {
     if (stopSignal.load() != 0) break;
     TTableComparison comparison;

@@ -190,6 +190,8 @@ TSettings LoadSettings(const TEnvironment& environment) {
   settings.destino.lockTimeout = LoadSeconds(environment, file, "PASAJE_DESTINO_LOCK_TIMEOUT", "Destino",
                                              "lock_timeout", 0, "lock timeout", settings.destino);
   settings.changedOnly = LoadSwitch(environment, file, "PASAJE_CHANGED_ONLY", "Destino", "changed_only", settings.destino);
+  settings.roundToDestination = LoadSwitch(environment, file, "PASAJE_ROUND_TO_DESTINATION", "Destino",
+                                           "round_to_destination", settings.destino);
   return settings;
 }
 

@@ -19,6 +19,9 @@ struct TSettings {
   TCredentials destino;
   // A copy writes only the rows missing in the destination or differing there.
   bool changedOnly = false;
+  // The destination may round values its columns hold only rounded; otherwise such a
+  // value stops its table.
+  bool roundToDestination = false;
 };
 
 // Reads the credentials of both connections. For each of user and password:
@@ -35,7 +38,8 @@ struct TSettings {
 // unset. A timeout that is not a whole number of seconds is a refusal too. Whether a
 // copy writes only the rows that changed: PASAJE_CHANGED_ONLY, else the key
 // changed_only in [Destino] (yes/no, true/false, 1/0), else no; another value is a
-// refusal of the destination.
+// refusal of the destination. Whether the destination may round values:
+// PASAJE_ROUND_TO_DESTINATION, else the key round_to_destination in [Destino], else no.
 using TEnvironment = std::function<std::optional<std::string>(const char* name)>;
 TSettings LoadSettings(const TEnvironment& environment);
 TSettings LoadSettings();

@@ -629,7 +629,7 @@ class TLookup {
         continue;
       }
       const TOwnedRow& there = found[*match[r]];
-      matched_.insert(there.bytes.back());
+      if (!matched_.insert(there.bytes.back()).second) ++result_.merged;
       notes_.Pair(sourceOf, sourceDialect_, [&](size_t c) { return there.Value(*fields, c); }, destino_.Dialect(),
                   keyText);
     }
@@ -709,7 +709,7 @@ void TTableComparer::End() noexcept {
 TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDifferences) {
   TTableComparison result;
   result.tabla = tabla;
-  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, Destination());
+  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, Destination(), roundToDestination_);
   if (!planned.plan) {
     result.error = std::move(planned.refusal);
     return result;

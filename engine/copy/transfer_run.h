@@ -37,6 +37,8 @@ struct TRunOutcome {
   // equal already.
   int64_t written = 0;
   int64_t equal = 0;
+  // Values of those rows that the destination was let round.
+  int64_t rounded = 0;
   bool failed = false;
   std::string error;  // why it failed
 };

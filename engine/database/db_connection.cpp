@@ -83,6 +83,9 @@ const std::vector<unsigned char> kReadOnlySnapshotNoWait = {isc_tpb_version3, is
 const std::vector<unsigned char> kReadCommittedNoWait = {isc_tpb_version3, isc_tpb_read_committed,
                                                          isc_tpb_rec_version, isc_tpb_nowait};
 
+const std::vector<unsigned char> kReadCommittedHeldNoWait = {isc_tpb_version3, isc_tpb_read_committed,
+                                                             isc_tpb_no_rec_version, isc_tpb_read, isc_tpb_nowait};
+
 std::vector<unsigned char> ReadCommittedParameters(int lockTimeout) {
   if (lockTimeout <= 0) return kReadCommittedNoWait;
   std::vector<unsigned char> tpb{isc_tpb_version3, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait,
