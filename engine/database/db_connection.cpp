@@ -43,10 +43,12 @@ std::string ProgramPath() {
 // Firebird 4 added column kinds that a Firebird 3 client cannot describe: INT128 (and the
 // decimals of 19 to 38 digits stored as one), DECFLOAT and the times with a zone. Such a
 // server hands them over as text instead, the text its own conversion reads back as the
-// same value, so they copy as text literals do.
+// same value, so they copy as text literals do. A DECFLOAT's text is longer than the
+// server's own VARCHAR for it holds (-0.000001234567890123456 is 24 characters, the
+// server's VARCHAR for a DECFLOAT(16) 23), so it comes in one room enough for either.
 constexpr std::string_view kTextBindings[] = {
     "set bind of int128 to varchar",
-    "set bind of decfloat to varchar",
+    "set bind of decfloat to varchar(48)",
     "set bind of time with time zone to varchar",
     "set bind of timestamp with time zone to varchar",
 };
