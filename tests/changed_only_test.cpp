@@ -157,17 +157,18 @@ TEST_F(TChangedRowsTest, KeysTheDestinationTakesForOneStopTheTableWhateverItHeld
   const struct {
     const char* sourceKey;
     const char* destinationKey;
+    const char* collation;
     const char* keys[2];   // literals, in the source
     const char* shown[2];  // as the error names them
     bool round;            // the destination may round (its key has fewer decimals)
   } cases[] = {
-      {"varchar(10) character set UTF8", "varchar(10) character set UTF8 collate UNICODE_CI", {"'abc'", "'ABC'"},
+      {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI", {"'abc'", "'ABC'"},
        {"CODIGO = 'abc'", "CODIGO = 'ABC'"}, false},
-      {"varchar(10) character set UTF8", "varchar(10) character set UTF8 collate UNICODE_CI_AI",
+      {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI_AI",
        {"'ete'", "_utf8 x'C3A974C3A9'"}, {"CODIGO = 'ete'", "CODIGO = '\xc3\xa9t\xc3\xa9'"}, false},
-      {"bigint", "double precision", {"9007199254740992", "9007199254740993"},
+      {"bigint", "double precision", "", {"9007199254740992", "9007199254740993"},
        {"CODIGO = '9007199254740992'", "CODIGO = '9007199254740993'"}, false},
-      {"numeric(18,4)", "numeric(18,3)", {"1.2340", "1.2341"}, {"CODIGO = '1.2340'", "CODIGO = '1.2341'"}, true},
+      {"numeric(18,4)", "numeric(18,3)", "", {"1.2340", "1.2341"}, {"CODIGO = '1.234'", "CODIGO = '1.2341'"}, true},
   };
   for (const auto& c : cases) {
     for (const int held : {-1, 0, 1}) {  // the destination holds neither, the first or the second row
@@ -184,8 +185,8 @@ TEST_F(TChangedRowsTest, KeysTheDestinationTakesForOneStopTheTableWhateverItHeld
         std::string rows = "insert into T values (7, 7);\n";
         if (held >= 0) rows += std::string("insert into T values (") + c.keys[held] + ", " + std::to_string(held) + ");\n";
         CreateDatabase("Distribuir",
-                       std::string("create table T (CODIGO ") + c.destinationKey +
-                           " not null, N integer, primary key (CODIGO));\n" + rows + "commit;\n",
+                       std::string("create table T (CODIGO ") + c.destinationKey + " not null " + c.collation +
+                           ", N integer, primary key (CODIGO));\n" + rows + "commit;\n",
                        3, "UTF8");
         const auto before = QueryRows(EmbeddedSettings().destino, "Distribuir", "select CODIGO, N from T order by N");
         TSettings settings = EmbeddedSettings();

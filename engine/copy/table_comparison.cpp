@@ -509,6 +509,11 @@ class TLookup {
       AppendLiteral(literal, value, sourceDialect_);
       return literal;
     }
+    // A key the destination rounds finds the row its rounded value finds, as the copy's
+    // statement does.
+    if (column.carriage.rounding)
+      if (const std::optional<std::string> held = Narrowed(value, sourceDialect_, *column.carriage.rounding))
+        return "'" + *held + "'";
     AppendLiteral(literal, value, sourceDialect_);
     return literal;
   }
@@ -529,7 +534,9 @@ class TLookup {
         if (!carried) return {};
         part = WithoutPadding(*carried, column.carriage.destinationSet);
       } else {
-        part = ValueText(value, source ? sourceDialect_ : destino_.Dialect());
+        std::optional<std::string> held;
+        if (source && column.carriage.rounding) held = Narrowed(value, sourceDialect_, *column.carriage.rounding);
+        part = held ? *held : ValueText(value, source ? sourceDialect_ : destino_.Dialect());
       }
       form += std::to_string(part.size()) + ":" + part;
     }
@@ -607,7 +614,8 @@ class TLookup {
     for (size_t r = 0; r < rows_.size(); ++r) {
       if (!literals[r]) continue;
       const auto at = byForm.find(MatchingForm(KeyValues(rows_[r], *sourceFields_), true));
-      if (at != byForm.end() && !taken[at->second]) {
+      if (at != byForm.end()) {
+        // One another source row took already: the two are one row there.
         match[r] = at->second;
         taken[at->second] = true;
       } else {
