@@ -10,7 +10,9 @@
 #include <string>
 
 #include "UModulo.h"
+#include "support/child_process.h"
 #include "support/copy_and_compare.h"
+#include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
 #include "table_comparison.h"
 
@@ -111,6 +113,32 @@ TEST_F(TRoundedValuesTest, AValueTheDestinationWouldRoundStopsTheTableUnlessAllo
     EXPECT_TRUE(CompareRounded(true).Equal());
     EXPECT_FALSE(CompareRounded(false).Equal());
   }
+}
+
+class TRoundToDestinationTest : public TProgramTest {};
+
+// The setting, as --run and --verify take it: unset, the run stops at the table; set, the
+// run copies, its summary counts the values rounded, and --verify finds the copy equal.
+TEST_F(TRoundToDestinationTest, TheSettingLetsTheRunRoundAndCountsTheValues) {
+  CreateDemoDatabases(20);
+  RunSql("Distribuidora", "alter table NIVEL1 add R numeric(18,4); commit;"
+                          "update NIVEL1 set R = 1.2345 where CODIGO = (select min(CODIGO) from NIVEL1);"
+                          "update NIVEL1 set R = 2.5 where CODIGO = (select max(CODIGO) from NIVEL1); commit;");
+  RunSql("Distribuir", "alter table NIVEL1 add R numeric(18,3); commit;");
+  const TChildRun stopped = RunPasajeUndated({"--run"});
+  EXPECT_EQ(stopped.exitCode, 1) << stopped.err;
+  EXPECT_NE(stopped.err.find("pasaje: Nivel1: The value 1.2345 (NUMERIC(18,4)) would arrive as 1.235 in the destination "
+                             "column (NUMERIC(18,3))."),
+            std::string::npos)
+      << stopped.err;
+
+  setenv("PASAJE_ROUND_TO_DESTINATION", "yes", 1);
+  const TChildRun run = RunPasajeUndated({"--run", "--verify"});
+  unsetenv("PASAJE_ROUND_TO_DESTINATION");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("; values rounded by the destination: 1\n"), std::string::npos) << run.err;
+  // Without the setting the proof reports the rounded value.
+  EXPECT_EQ(RunPasajeUndated({"--verify"}).exitCode, 1);
 }
 
 }  // namespace
