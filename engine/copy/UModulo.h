@@ -61,7 +61,7 @@ class TModulo {
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
   // Whether a copy writes only the source rows missing in the destination or differing
-  // there: the table is compared first, in the transaction that writes it, as --verify
+  // there: the table is compared first, reading the destination as committed, as --verify
   // compares it. Off unless set. A table that comparison cannot match by a key is
   // written whole.
   void SetChangedOnly(bool changedOnly) { changedOnly_ = changedOnly; }
