@@ -121,8 +121,9 @@ std::string Listed(const std::vector<std::string>& tables) {
 
 constexpr size_t kAll = std::size(kTablas);
 
+// `rounded`: whether the destination was let round values, whose count the line then gives.
 void ReportCopy(const TRunOutcome& outcome, bool failed, std::chrono::steady_clock::duration duration,
-                bool changedOnly);
+                bool changedOnly, bool rounded = false);
 
 // The copy of the eleven tables, with its lines; false unless all were copied (and their
 // rows only in the destination deleted, when asked).
@@ -136,19 +137,20 @@ bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   const TRunOutcome outcome = run.Run([] { return stopSignal.load() != 0; });
   modulo.qOrigen.SetDataLink(nullptr);
   if (outcome.failed) failed = true;
-  ReportCopy(outcome, failed, std::chrono::steady_clock::now() - started, changedOnly);
+  ReportCopy(outcome, failed, std::chrono::steady_clock::now() - started, changedOnly, modulo.RoundToDestination());
   return outcome.copied == kAll && (!outcome.deleting || outcome.deletedFrom == kAll);
 }
 
 // The line that sums up a copy.
 void ReportCopy(const TRunOutcome& outcome, bool failed, std::chrono::steady_clock::duration duration,
-                bool changedOnly) {
+                bool changedOnly, bool rounded) {
   const size_t copied = outcome.copied;
   const std::vector<std::string>& order = outcome.order;
   std::string time = Arg(Tr("Run", "%1 rows in %2 s"), {std::to_string(outcome.rows), Seconds(duration)});
   if (changedOnly)
     time += Arg(Tr("Run", "; %1 written, %2 equal already"),
                 {std::to_string(outcome.written), std::to_string(outcome.equal)});
+  if (rounded) time += Arg(Tr("Run", "; values rounded by the destination: %1"), {std::to_string(outcome.rounded)});
   if (outcome.deleting) time += Arg(Tr("Run", "; %1 deleted"), {std::to_string(outcome.deleted)});
   const bool complete = copied == kAll && (!outcome.deleting || outcome.deletedFrom == kAll);
   std::string summary;
@@ -183,6 +185,7 @@ bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed, TTransac
   int64_t rows = 0;
   size_t compared = 0;
   TTableComparer comparer(modulo.Origen, modulo.Destino, sourceSnapshot);
+  comparer.SetRoundToDestination(modulo.RoundToDestination());
   for (const char* tabla : kTablas) {
     if (stopSignal.load() != 0) break;
     TTableComparison comparison;

@@ -146,3 +146,73 @@ TEST_F(TChangedRowsTest, RowsToWriteAreReadAgainByTheirKeyOrWithTheWholeTable) {
 
 }  // namespace
 }  // namespace pasaje::test
+
+namespace pasaje::test {
+namespace {
+
+// Two source rows that the destination's key takes for one stop the table, naming both
+// keys, whether the copy writes every row or only those that differ, and whatever the
+// destination held of the pair before; the table is left as it was.
+TEST_F(TChangedRowsTest, KeysTheDestinationTakesForOneStopTheTableWhateverItHeld) {
+  const struct {
+    const char* sourceKey;
+    const char* destinationKey;
+    const char* collation;
+    const char* keys[2];   // literals, in the source
+    const char* shown[2];  // as the error names them
+    bool round;            // the destination may round (its key has fewer decimals)
+  } cases[] = {
+      {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI", {"'abc'", "'ABC'"},
+       {"CODIGO = 'abc'", "CODIGO = 'ABC'"}, false},
+      {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI_AI",
+       {"'ete'", "_utf8 x'C3A974C3A9'"}, {"CODIGO = 'ete'", "CODIGO = '\xc3\xa9t\xc3\xa9'"}, false},
+      {"bigint", "double precision", "", {"9007199254740992", "9007199254740993"},
+       {"CODIGO = '9007199254740992'", "CODIGO = '9007199254740993'"}, false},
+      {"numeric(18,4)", "numeric(18,3)", "", {"1.2340", "1.2341"}, {"CODIGO = '1.234'", "CODIGO = '1.2341'"}, true},
+  };
+  for (const auto& c : cases) {
+    for (const int held : {-1, 0, 1}) {  // the destination holds neither, the first or the second row
+      for (const bool changedOnly : {false, true}) {
+        SCOPED_TRACE(std::string(c.destinationKey) + ", holding " + std::to_string(held) +
+                     (changedOnly ? ", changed rows only" : ""));
+        End();
+        Begin();
+        CreateDatabase("Distribuidora",
+                       std::string("create table T (CODIGO ") + c.sourceKey + " not null primary key, N integer);\n" +
+                           "insert into T values (" + c.keys[0] + ", 0);\ninsert into T values (" + c.keys[1] +
+                           ", 1);\ninsert into T values (7, 7);\ncommit;\n",
+                       3, "UTF8");
+        std::string rows = "insert into T values (7, 7);\n";
+        if (held >= 0) rows += std::string("insert into T values (") + c.keys[held] + ", " + std::to_string(held) + ");\n";
+        CreateDatabase("Distribuir",
+                       std::string("create table T (CODIGO ") + c.destinationKey + " not null " + c.collation +
+                           ", N integer, primary key (CODIGO));\n" + rows + "commit;\n",
+                       3, "UTF8");
+        const auto before = QueryRows(EmbeddedSettings().destino, "Distribuir", "select CODIGO, N from T order by N");
+        TSettings settings = EmbeddedSettings();
+        settings.roundToDestination = c.round;
+        TModulo modulo(settings);
+        modulo.SetChangedOnly(changedOnly);
+        modulo.DataModuleCreate();
+        std::string error;
+        try {
+          modulo.PasarTabla("T");
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        modulo.DataModuleDestroy();
+        EXPECT_NE(error.find("Table T cannot be copied: the destination would hold 2 of its 3 source rows, since its "
+                             "primary key compares CODIGO"),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find(c.shown[0]), std::string::npos) << error;
+        EXPECT_NE(error.find(c.shown[1]), std::string::npos) << error;
+        EXPECT_NE(error.find(" are one row there."), std::string::npos) << error;
+        EXPECT_EQ(QueryRows(EmbeddedSettings().destino, "Distribuir", "select CODIGO, N from T order by N"), before);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pasaje::test

@@ -176,9 +176,9 @@ TEST_F(TExactCopyTest, KeysTheDestinationTakesForOneStopTheTable) {
     std::string message;
   };
   const auto merged = [](size_t rows, std::string first, std::string second, std::string how) {
-    return "Table T cannot be copied: its " + std::to_string(rows) + " source rows are " + std::to_string(rows - 1) +
-           " rows in the destination, whose primary key compares " + how + "; the source rows with " + first +
-           " and with " + second + " are one row there.";
+    return "Table T cannot be copied: the destination would hold " + std::to_string(rows - 1) + " of its " +
+           std::to_string(rows) + " source rows, since its primary key compares " + how + "; the source rows with " +
+           first + " and with " + second + " are one row there.";
   };
   const std::vector<TCase> cases = {
       {"varchar(10) character set UTF8", "varchar(10) character set UTF8", "collate UNICODE_CI",
@@ -190,8 +190,9 @@ TEST_F(TExactCopyTest, KeysTheDestinationTakesForOneStopTheTable) {
       // the server refuses the second row as a key it already holds.
       {"varchar(10) character set OCTETS", "varchar(10) character set WIN1252", "", {"'a'", "'a  '"},
        "violation of PRIMARY or UNIQUE KEY constraint"},
-      // A narrower key: the server looks the row up by the value, and refuses its rounding.
-      {"numeric(9,2)", "integer", "", {"1.25", "1.4", "7"}, "violation of PRIMARY or UNIQUE KEY constraint"},
+      // A narrower key: the copy refuses to let the server round it.
+      {"numeric(9,2)", "integer", "", {"1.25", "1.4", "7"},
+       "The value 1.25 (NUMERIC(9,2)) would arrive as 1 in the destination column (INTEGER)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.destinationKey);

@@ -11,6 +11,7 @@
 
 #include "UModulo.h"
 #include "tablas.h"
+#include "table_comparison.h"
 #include "support/raw_rows.h"
 #include "support/server_fixture.h"
 #include "support/test_databases.h"
@@ -252,6 +253,65 @@ TEST_F(TFirebird4Test, ZonedIntoUnzonedStopsTheTableAndExactNumbersGetTheirNeare
   EXPECT_NE(copied.find("I_NEAREST                       <true>"), std::string::npos) << copied;
   EXPECT_NE(copied.find("D_NEAREST                       <true>"), std::string::npos) << copied;
   EXPECT_NE(copied.find("N_NEAREST                       <true>"), std::string::npos) << copied;
+}
+
+// DECFLOAT(16) and DECFLOAT(34) values of their largest and smallest exponents, of both
+// signs, and those whose text is longest (all digits after "-0.00000"), are read, copied and
+// compared; more digits than a DECFLOAT(16) column holds stop the table unless the
+// destination may round them.
+TEST_F(TFirebird4Test, DecFloatsOfEveryExponentAndSignCopyAndCompare) {
+  const char* const values[][2] = {
+      {"-1.234567890123456E-6", "-1.234567890123456789012345678901234E-6"},
+      {"9.999999999999999E+384", "9.999999999999999999999999999999999E+6144"},
+      {"-9.999999999999999E+384", "-9.999999999999999999999999999999999E+6144"},
+      {"1E-398", "1E-6176"},
+      {"-1E-398", "-1E-6176"},
+      {"1.234567890123456E-383", "1.234567890123456789012345678901234E-6143"},
+      {"-1.234567890123456E-383", "-1.234567890123456789012345678901234E-6143"},
+      {"-1234567890123456E+369", "-1234567890123456789012345678901234E+6111"},
+      {"0.000001234567890123456", "-0.000001234567890123456789012345678901234"},
+  };
+  std::string rows = "create table D (ID integer not null primary key, DF16 decfloat(16), DF34 decfloat(34));\n";
+  for (size_t r = 0; r < std::size(values); ++r)
+    rows += "insert into D values (" + std::to_string(r + 1) + ", '" + values[r][0] + "', '" + values[r][1] + "');\n";
+  server4_.Create("Distribuidora", rows + "commit;\n");
+  server4_.Create("Distribuir",
+                  "create table D (ID integer not null primary key, DF16 decfloat(16), DF34 decfloat(34));\n"
+                  "create table R (ID integer not null primary key, V decfloat(16));\ncommit;\n");
+  if (HasFatalFailure()) return;
+  TSettings settings;
+  settings.origen = OnServer(server4_.Password(), server4_.Server(), "PASAJE_ORIGEN_SERVER");
+  settings.destino = OnServer(server4_.Password(), server4_.Server(), "PASAJE_DESTINO_SERVER");
+  const char* const reading = "set list on; select ID, cast(DF16 as varchar(60)) A, cast(DF34 as varchar(60)) B"
+                              " from D order by ID;";
+  ASSERT_EQ(CopyError(settings, {"D"}), "");
+  EXPECT_EQ(server4_.Isql("Distribuir", reading), server4_.Isql("Distribuidora", reading));
+
+  TModulo modulo(settings);
+  modulo.SetChangedOnly(true);
+  modulo.DataModuleCreate();
+  modulo.PasarTabla("D");
+  EXPECT_EQ(modulo.WrittenRows(), 0);
+  EXPECT_EQ(modulo.EqualRows(), static_cast<int64_t>(std::size(values)));
+  TTableComparer comparer(modulo.Origen, modulo.Destino);
+  const TTableComparison comparison = comparer.Compare("D", 20);
+  comparer.End();
+  EXPECT_TRUE(comparison.Equal()) << comparison.error << comparison.failure << comparison.differenceCount;
+  modulo.DataModuleDestroy();
+
+  // Seventeen digits into DECFLOAT(16).
+  server4_.Run("Distribuidora", "create table R (ID integer not null primary key, V decfloat(34));\n"
+                                "insert into R values (1, 12345678901234565);\ncommit;\n");
+  if (HasFatalFailure()) return;
+  const std::string error = CopyError(settings, {"R"});
+  EXPECT_NE(error.find("The value '12345678901234565' (DECFLOAT(34)) would arrive as 1.234567890123457E16 in the "
+                       "destination column (DECFLOAT(16))"),
+            std::string::npos)
+      << error;
+  settings.roundToDestination = true;
+  EXPECT_EQ(CopyError(settings, {"R"}), "");
+  const std::string rounded = server4_.Isql("Distribuir", "set list on; select cast(V as varchar(60)) V from R;");
+  EXPECT_NE(rounded.find("1.234567890123457E+16"), std::string::npos) << rounded;
 }
 
 // Columns named by the words Firebird 4 reserves copy: each is quoted, which the server

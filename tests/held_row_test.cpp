@@ -65,9 +65,14 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
     const char* what;
     const char* lockTimeout;
     std::optional<std::chrono::seconds> releaseAfter;
+    // A copy of the changed rows alone ends as the full copy does, though the row's
+    // committed version equals the source.
+    bool changedOnly;
   } cases[] = {
-      {"released within the lock timeout", "60", 2s},
-      {"not released", "2", std::nullopt},
+      {"released within the lock timeout", "60", 2s, false},
+      {"not released", "2", std::nullopt, false},
+      {"released within the lock timeout, changed rows only", "60", 2s, true},
+      {"not released, changed rows only", "2", std::nullopt, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,7 +90,8 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
         holder.Release();
       });
     const auto started = TClock::now();
-    const TChildRun run = RunPasajeProcess({"--run"});
+    const TChildRun run =
+        c.changedOnly ? RunPasajeProcess({"--run", "--changed-only"}) : RunPasajeProcess({"--run"});
     const auto took = TClock::now() - started;
     unsetenv("PASAJE_DESTINO_LOCK_TIMEOUT");
     if (c.releaseAfter) {

@@ -167,6 +167,7 @@ TModulo::TModulo(const TSettings& settings) {
   changedOnly_ = settings.changedOnly;
   deleteMissing_ = settings.deleteMissing;
   maxDelete_ = settings.maxDelete;
+  roundToDestination_ = settings.roundToDestination;
 }
 
 TModulo::~TModulo() {
@@ -323,9 +324,10 @@ void TModulo::CheckEveryRowKept(const std::string& tabla, const TCatalogo& catal
     else
       how += name;
   }
-  const std::string prefix = Arg(Tr("Copy", "Table %1 cannot be copied: its %2 source rows are %3 rows in the "
-                                            "destination, whose primary key compares %4"),
-                                 {tabla, std::to_string(rows), std::to_string(kept), how});
+  // A copy of the changed rows alone counts the rows it found equal as a full copy would.
+  const std::string prefix = Arg(Tr("Copy", "Table %1 cannot be copied: the destination would hold %3 of its %2 "
+                                            "source rows, since its primary key compares %4"),
+                                 {tabla, std::to_string(rows + equalRows_), std::to_string(kept + equalRows_), how});
   const auto pair = MergedRows(tabla, catalogo, literals);
   EDatabaseError error(pair ? Arg(Tr("Copy", "%1; the source rows with %2 and with %3 are one row there."),
                                   {prefix, pair->first, pair->second})
@@ -426,7 +428,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
   std::vector<std::string> blobs;
   if (blobsWithRows_.value_or(BlobsWithRowsFor(Origen.RoundTrip())))
     blobs.assign(catalogo.blobs.begin(), catalogo.blobs.begin() + std::min(catalogo.blobs.size(), kMaxBlobContents));
-  writtenRows_ = equalRows_ = 0;
+  writtenRows_ = equalRows_ = roundedValues_ = 0;
   try {
     std::string where;
     const TRowsToWrite toWrite = changedOnly_ ? RowsToWrite(tabla, catalogo, where) : nullptr;
@@ -472,17 +474,29 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   std::vector<int64_t> integers;
 
   auto keys = std::make_shared<std::unordered_set<std::string>>();
-  TTableComparer comparer(Origen, Destino, &tOrigen, &tDestino);
+  TTableComparer comparer(Origen, Destino, &tOrigen, &tComparacion_);
   comparer.SetDataLink(qOrigen.DataLink());
   comparer.ListDestinationOnly(deleteMissing_);
+  comparer.SetRoundToDestination(roundToDestination_);
   comparer.OnRowToWrite([&](const std::vector<FieldData>& key) {
     keys->insert(RowKeyForm(key));
     if (integerKey && integers.size() <= kMaxRowsReadAgain) integers.push_back(IntegerValue(key.at(0)));
   });
   // A table it cannot match row by row is written whole, as without the option; the
-  // copy then says why it cannot be copied, if it cannot.
-  TTableComparison comparison = comparer.Compare(tabla, 0);
-  if (!comparison.error.empty()) return nullptr;
+  // copy then says why it cannot be copied, if it cannot. So is a table with a row
+  // another transaction holds, which the copy waits for as it always does and then
+  // writes over; and one with two source rows that meet in one destination row, whose
+  // copy then names them.
+  TTableComparison comparison;
+  try {
+    comparison = comparer.Compare(tabla, 0);
+  } catch (const EDatabaseError& error) {
+    tComparacion_.RollbackQuietly();
+    if (error.HasCode(kDeadlock) || error.HasCode(kLockConflict) || error.HasCode(kLockTimeout)) return nullptr;
+    throw;
+  }
+  if (tComparacion_.Active()) tComparacion_.Commit();
+  if (!comparison.error.empty() || comparison.merged > 0) return nullptr;
   equalRows_ = comparison.equal;
   if (deleteMissing_) found_[tabla] = std::move(comparison);
   if (integerKey && !integers.empty() && integers.size() <= kMaxRowsReadAgain) {
@@ -509,6 +523,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   try {
     PlanCopy(tabla, catalogo, blobContents, copia);
     toRead = WriteRows(tabla, catalogo, std::move(toWrite), copia);
+    roundedValues_ = copia.rounding->Count();
   } catch (const EDatabaseError& error) {
     // Only a failure at a row names one: not a table the source lacks, nor one the
     // copy refuses as a whole before its first row.
@@ -556,6 +571,7 @@ void TModulo::PlanCopy(const std::string& tabla, const TCatalogo& catalogo, size
     columnList += ", ";
   }
   if (!writableCount) throw EDatabaseError(Arg(Tr("Copy", "Table %1 has no column that can be copied"), {tabla}));
+  copia.rounding.emplace(catalogo.columns, catalogo.destino, copia.own, plan.writable, roundToDestination_);
   // The arrays go by a statement of their own after the row's: the server takes no
   // array parameter in an "update or insert".
   if (!copia.arrays.empty()) copia.keyFields = PrepareArrayUpdate(tabla, copia.arrays);
@@ -613,6 +629,7 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
       copia.reading = false;
       continue;
     }
+    copia.rounding->Check(qOrigen.Fields(), dialect);
     ++writtenRows_;
     tDestino.EnsureActive();
     statement_.assign(copia.head);

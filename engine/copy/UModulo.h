@@ -21,6 +21,7 @@
 #include "db_statement.h"
 #include "field_data.h"
 #include "foreign_keys.h"
+#include "rounded_values.h"
 #include "settings.h"
 #include "statement_blocks.h"
 #include "table_comparison.h"
@@ -62,7 +63,7 @@ class TModulo {
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
   // Whether a copy writes only the source rows missing in the destination or differing
-  // there: the table is compared first, in the transaction that writes it, as --verify
+  // there: the table is compared first, reading the destination as committed, as --verify
   // compares it. Off unless set. A table that comparison cannot match by a key is
   // written whole.
   void SetChangedOnly(bool changedOnly) { changedOnly_ = changedOnly; }
@@ -80,6 +81,13 @@ class TModulo {
   // The rows the last table copied wrote, and those it found equal already.
   int64_t WrittenRows() const { return writtenRows_; }
   int64_t EqualRows() const { return equalRows_; }
+  // Whether the destination may round a value its column holds only rounded (fewer
+  // decimals, FLOAT from DOUBLE PRECISION, ...): otherwise such a value stops its table.
+  // Off unless set.
+  void SetRoundToDestination(bool round) { roundToDestination_ = round; }
+  bool RoundToDestination() const { return roundToDestination_; }
+  // The values the last table copied let the destination round.
+  int64_t RoundedValues() const { return roundedValues_; }
 
   TConnection Origen{"Distribuidora", "source"};
   // One read-only snapshot per run: from the run's first count to TerminarLectura.
@@ -145,6 +153,7 @@ class TModulo {
     std::vector<const TField*> arrays;     // its array columns, written after their row
     std::vector<const TField*> keyFields;  // the source fields of the destination's key, for them
     std::optional<TStatementBlocks> blocks;
+    std::optional<TRoundedValues> rounding;  // of the values it writes
     int64_t fila = 1;  // the row being read or written, counted from 1
     bool reading = true;
   };
@@ -188,6 +197,8 @@ class TModulo {
   TMaxDelete maxDelete_;
   // What the copy's comparisons found, by table, for the deletions after it.
   std::map<std::string, TTableComparison> found_;
+  bool roundToDestination_ = false;
+  int64_t roundedValues_ = 0;
   int64_t writtenRows_ = 0;
   int64_t equalRows_ = 0;
   // How long a destination write waits for a row another transaction holds, in seconds.
@@ -195,6 +206,9 @@ class TModulo {
   // The destination's catalogue is read for tables with array columns only, in a
   // transaction of its own.
   TTransaction tCatalogoDestino_{Destino, {}};
+  // --changed-only compares the destination in it: a row another transaction holds
+  // stops the reading at once, and the table is then written whole.
+  TTransaction tComparacion_{Destino, kReadCommittedHeldNoWait};
   std::string arrayHead_;  // "update T set A = ?, B = ? where "
   std::vector<FieldData> arrayValues_;  // reused for every row
 };

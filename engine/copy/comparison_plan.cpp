@@ -7,6 +7,7 @@
 #include "byte_charsets.h"
 #include "column_name.h"
 #include "db_query.h"
+#include "rounded_values.h"
 #include "source_select.h"
 #include "texts.h"
 
@@ -44,7 +45,7 @@ bool OrderedKey(const TColumnType& s, const TColumnType& d) {
 }  // namespace
 
 TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTransaction& tOrigen,
-                              TConnection& destino, TTransaction& tDestino) {
+                              TConnection& destino, TTransaction& tDestino, bool roundToDestination) {
   const std::string relation = CatalogueName(tabla);
   const std::vector<TColumnType> sourceTypes = TableColumns(origen, tOrigen, relation);
   const std::vector<TColumnType> destinationTypes = TableColumns(destino, tDestino, relation);
@@ -70,6 +71,7 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
     column.carriage.destinationSet = there->charset;
     column.carriage.destinationFixed = there->type == kChar;
     column.destinationSetName = there->charsetName;
+    if (roundToDestination) column.carriage.rounding = NarrowingOf(source, *there);
     if (source.Text() && there->Text() && source.charset != there->charset && source.charset > kCharsetOctets &&
         there->charset > kCharsetOctets) {
       // Both sides in sets, other ones: the characters are compared, which the program

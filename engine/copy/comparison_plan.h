@@ -46,8 +46,9 @@ struct TPlanOrRefusal {
   std::optional<TComparisonPlan> plan;
   std::string refusal;
 };
+// `roundToDestination`: a value its destination column rounds is compared rounded.
 TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTransaction& tOrigen,
-                              TConnection& destino, TTransaction& tDestino);
+                              TConnection& destino, TTransaction& tDestino, bool roundToDestination = false);
 
 // The blob columns of one side whose contents come with its rows when `blobs` is set:
 // up to kMaxBlobContents of them.

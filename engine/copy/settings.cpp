@@ -212,6 +212,8 @@ TSettings LoadSettings(const TEnvironment& environment) {
                                                     "percentage up to 100%"),
                                      {maxDeleteSetting, *value});
   }
+  settings.roundToDestination = LoadSwitch(environment, file, "PASAJE_ROUND_TO_DESTINATION", "Destino",
+                                           "round_to_destination", settings.destino);
   return settings;
 }
 

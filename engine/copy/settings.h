@@ -39,6 +39,9 @@ struct TSettings {
   // A run deletes, after the copy, the destination rows whose key the source lacks.
   bool deleteMissing = false;
   TMaxDelete maxDelete;
+  // The destination may round values its columns hold only rounded; otherwise such a
+  // value stops its table.
+  bool roundToDestination = false;
 };
 
 // Reads the credentials of both connections. For each of user and password:
@@ -57,7 +60,8 @@ struct TSettings {
 // changed_only in [Destino] (yes/no, true/false, 1/0), else no; another value is a
 // refusal of the destination. The same for deleting the rows the source lacks
 // (PASAJE_DELETE_MISSING, delete_missing), and its limit PASAJE_MAX_DELETE, else the
-// key max_delete, else 50%.
+// key max_delete, else 50%. Whether the destination may round values:
+// PASAJE_ROUND_TO_DESTINATION, else the key round_to_destination in [Destino], else no.
 using TEnvironment = std::function<std::optional<std::string>(const char* name)>;
 TSettings LoadSettings(const TEnvironment& environment);
 TSettings LoadSettings();

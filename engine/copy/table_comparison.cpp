@@ -562,6 +562,11 @@ class TLookup {
       AppendLiteral(literal, value, sourceDialect_);
       return literal;
     }
+    // A key the destination rounds finds the row its rounded value finds, as the copy's
+    // statement does.
+    if (column.carriage.rounding)
+      if (const std::optional<std::string> held = Narrowed(value, sourceDialect_, *column.carriage.rounding))
+        return "'" + *held + "'";
     AppendLiteral(literal, value, sourceDialect_);
     return literal;
   }
@@ -582,7 +587,9 @@ class TLookup {
         if (!carried) return {};
         part = WithoutPadding(*carried, column.carriage.destinationSet);
       } else {
-        part = ValueText(value, source ? sourceDialect_ : destino_.Dialect());
+        std::optional<std::string> held;
+        if (source && column.carriage.rounding) held = Narrowed(value, sourceDialect_, *column.carriage.rounding);
+        part = held ? *held : ValueText(value, source ? sourceDialect_ : destino_.Dialect());
       }
       form += std::to_string(part.size()) + ":" + part;
     }
@@ -660,7 +667,8 @@ class TLookup {
     for (size_t r = 0; r < rows_.size(); ++r) {
       if (!literals[r]) continue;
       const auto at = byForm.find(MatchingForm(KeyValues(rows_[r], *sourceFields_), true));
-      if (at != byForm.end() && !taken[at->second]) {
+      if (at != byForm.end()) {
+        // One another source row took already: the two are one row there.
         match[r] = at->second;
         taken[at->second] = true;
       } else {
@@ -682,7 +690,7 @@ class TLookup {
         continue;
       }
       const TOwnedRow& there = found[*match[r]];
-      matched_.insert(there.bytes.back());
+      if (!matched_.insert(there.bytes.back()).second) ++result_.merged;
       notes_.Pair(sourceOf, sourceDialect_, [&](size_t c) { return there.Value(*fields, c); }, destino_.Dialect(),
                   keyText);
     }
@@ -762,7 +770,7 @@ void TTableComparer::End() noexcept {
 TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDifferences) {
   TTableComparison result;
   result.tabla = tabla;
-  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, Destination());
+  TPlanOrRefusal planned = PlanComparison(tabla, origen_, Source(), destino_, Destination(), roundToDestination_);
   if (!planned.plan) {
     result.error = std::move(planned.refusal);
     return result;

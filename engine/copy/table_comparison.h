@@ -36,6 +36,9 @@ struct TTableComparison {
   int64_t missing = 0;          // source rows the destination lacks
   int64_t changed = 0;          // rows with at least one copied column that differs
   int64_t destinationOnly = 0;  // no error: a copy never deletes
+  // Source rows whose destination row another source row met already: the
+  // destination's key takes their keys for one.
+  int64_t merged = 0;
   int64_t differenceCount = 0;  // every difference, those past the cap included
   std::vector<TDifference> differences;  // the first ones, up to the cap
   // Every row only in the destination, when the comparer was asked for them.
@@ -91,6 +94,9 @@ class TTableComparer {
   // many parts over the source's range of keys, however many rows and whatever the link;
   // by default the link and the rows decide (parts only over a slow link).
   void SetParts(std::optional<size_t> parts) { parts_ = parts; }
+  // Compares a value that its destination column rounds with its rounded value, as a
+  // copy that lets the destination round (round_to_destination) leaves it.
+  void SetRoundToDestination(bool round) { roundToDestination_ = round; }
 
  private:
   TTransaction& Source() { return sourceSnapshot_ ? *sourceSnapshot_ : tOrigen_; }
@@ -106,6 +112,7 @@ class TTableComparer {
   TDataLink* dataLink_ = nullptr;
   std::optional<size_t> parts_;
   bool listDestinationOnly_ = false;
+  bool roundToDestination_ = false;
 };
 
 // A row's key values as one text of their bytes: how a copy finds again the rows a

@@ -40,6 +40,7 @@ TRunOutcome TTransferRun::Run(const std::function<bool()>& stopRequested) {
       outcome.rows += CopyTable(tabla);
       outcome.written += modulo_.WrittenRows();
       outcome.equal += modulo_.EqualRows();
+      outcome.rounded += modulo_.RoundedValues();
     } catch (const std::exception& error) {
       outcome.failed = true;
       outcome.error = error.what();

@@ -52,6 +52,8 @@ struct TRunOutcome {
   bool deleting = false;
   size_t deletedFrom = 0;
   int64_t deleted = 0;
+  // Values of those rows that the destination was let round.
+  int64_t rounded = 0;
   bool failed = false;
   std::string error;  // why it failed
 };

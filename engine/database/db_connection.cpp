@@ -43,10 +43,12 @@ std::string ProgramPath() {
 // Firebird 4 added column kinds that a Firebird 3 client cannot describe: INT128 (and the
 // decimals of 19 to 38 digits stored as one), DECFLOAT and the times with a zone. Such a
 // server hands them over as text instead, the text its own conversion reads back as the
-// same value, so they copy as text literals do.
+// same value, so they copy as text literals do. A DECFLOAT's text is longer than the
+// server's own VARCHAR for it holds (-0.000001234567890123456 is 24 characters, the
+// server's VARCHAR for a DECFLOAT(16) 23), so it comes in one room enough for either.
 constexpr std::string_view kTextBindings[] = {
     "set bind of int128 to varchar",
-    "set bind of decfloat to varchar",
+    "set bind of decfloat to varchar(48)",
     "set bind of time with time zone to varchar",
     "set bind of timestamp with time zone to varchar",
 };
@@ -82,6 +84,9 @@ const std::vector<unsigned char> kReadOnlySnapshotNoWait = {isc_tpb_version3, is
                                                             isc_tpb_nowait};
 const std::vector<unsigned char> kReadCommittedNoWait = {isc_tpb_version3, isc_tpb_read_committed,
                                                          isc_tpb_rec_version, isc_tpb_nowait};
+
+const std::vector<unsigned char> kReadCommittedHeldNoWait = {isc_tpb_version3, isc_tpb_read_committed,
+                                                             isc_tpb_no_rec_version, isc_tpb_read, isc_tpb_nowait};
 
 std::vector<unsigned char> ReadCommittedParameters(int lockTimeout) {
   if (lockTimeout <= 0) return kReadCommittedNoWait;

@@ -147,5 +147,8 @@ extern const std::vector<unsigned char> kReadCommittedNoWait;
 // read_committed, rec_version, and on a row another transaction holds: nowait for 0
 // seconds, else wait up to that many seconds for it to end.
 std::vector<unsigned char> ReadCommittedParameters(int lockTimeout);
+// read_committed, no_rec_version, read-only, nowait: a read meets at once a row that
+// another transaction holds, instead of reading past it.
+extern const std::vector<unsigned char> kReadCommittedHeldNoWait;
 
 }  // namespace pasaje

@@ -28,6 +28,11 @@ std::optional<bool> SameApproximate(const FieldData& s, int sourceDialect, const
   return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(NativeValue<double>(d));
 }
 
+// A dialect-1 decimal of five or more decimals, which reaches the program as a double.
+bool DialectOneDouble(const FieldData& value, int dialect) {
+  return value.kind == FieldKind::Integer && dialect == 1 && value.scale <= -5;
+}
+
 }  // namespace
 
 std::optional<std::string> CarriedText(std::string_view bytes, unsigned from, unsigned to) {
@@ -41,6 +46,9 @@ std::optional<std::string> CarriedText(std::string_view bytes, unsigned from, un
 bool SameAsCarried(const FieldData& s, int sourceDialect, const FieldData& d, int destinationDialect,
                    const TCarriage& carriage) {
   if (s.isNull || d.isNull) return s.isNull == d.isNull;
+  if (carriage.rounding)
+    if (const std::optional<std::string> held = Narrowed(s, sourceDialect, *carriage.rounding))
+      return SameNumber(*held, d, destinationDialect);
   if (const std::optional<bool> same = SameApproximate(s, sourceDialect, d)) return *same;
   // An array is copied only into an array of its own shape, element for element.
   if (s.kind == FieldKind::Array || d.kind == FieldKind::Array) return s.kind == d.kind && s.bytes == d.bytes;
@@ -51,6 +59,10 @@ bool SameAsCarried(const FieldData& s, int sourceDialect, const FieldData& d, in
     return WithoutPadding(*carried, carriage.destinationSet) == WithoutPadding(d.bytes, carriage.destinationSet);
   }
   if (s.kind == d.kind && s.scale == d.scale) return s.bytes == d.bytes;
+  // 1.2340 is 1.234 in a column of three decimals.
+  if (IsInteger(s.kind) && IsInteger(d.kind) && !DialectOneDouble(s, sourceDialect) &&
+      !DialectOneDouble(d, destinationDialect))
+    return SameNumber(ValueText(s, sourceDialect), d, destinationDialect);
   std::string a, b;
   AppendLiteral(a, s, sourceDialect);
   AppendLiteral(b, d, destinationDialect);

@@ -71,6 +71,11 @@ or from the settings file ~/.config/pasaje/pasaje.conf, never from the command l
 Each table is committed as a whole: a table that fails is rolled back, and the error
 names the row it stopped at.
 
+A value that its destination column would round (fewer decimals, an integer from a
+fraction or a text, FLOAT from DOUBLE PRECISION) stops its table, unless the key
+round_to_destination=true in section [Destino] of the settings file (or
+PASAJE_ROUND_TO_DESTINATION=yes) lets the destination round it.
+
 Exit status of --run and --verify: 0 all tables copied (and equal); 1 stopped by an
 error, or differences found; 2 usage or settings error; 130, 143, 129 stopped by SIGINT,
 SIGTERM, SIGHUP once the table being copied was committed.
@@ -107,6 +112,11 @@ o del archivo de configuración ~/.config/pasaje/pasaje.conf, nunca de la línea
 
 Cada tabla se confirma entera: una tabla que falla se deshace, y el error
 nombra la fila en la que se detuvo.
+
+Un valor que su columna del destino redondearía (menos decimales, un entero a partir de
+una fracción o de un texto, FLOAT a partir de DOUBLE PRECISION) detiene su tabla, salvo
+que la clave round_to_destination=true de la sección [Destino] del archivo de configuración
+(o PASAJE_ROUND_TO_DESTINATION=yes) deje que el destino lo redondee.
 
 Estado de salida de --run y --verify: 0 todas las tablas copiadas (e iguales); 1 detenida
 por un error, o diferencias encontradas; 2 error de uso o de configuración; 130, 143, 129
@@ -222,10 +232,6 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>Tabla %1: el origen dio %2 de las %3 filas por escribir</translation>
     </message>
     <message>
-        <source>Table %1 cannot be copied: its %2 source rows are %3 rows in the destination, whose primary key compares %4</source>
-        <translation>La tabla %1 no se puede copiar: sus %2 filas de origen son %3 filas en el destino, cuya clave primaria compara %4</translation>
-    </message>
-    <message>
         <source>%1; the source rows with %2 and with %3 are one row there.</source>
         <translation>%1; las filas de origen con %2 y con %3 son una sola fila allí.</translation>
     </message>
@@ -260,6 +266,14 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source> (transaction %1: %2)</source>
         <translation> (transacción %1: %2)</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: the destination would hold %3 of its %2 source rows, since its primary key compares %4</source>
+        <translation>La tabla %1 no se puede copiar: el destino guardaría %3 de sus %2 filas de origen, ya que su clave primaria compara %4</translation>
+    </message>
+    <message>
+        <source>The value %1 (%2) would arrive as %3 in the destination column (%4). The copy does not round values unless round_to_destination=true is set in [Destino].</source>
+        <translation>El valor %1 (%2) llegaría como %3 a la columna del destino (%4). La copia no redondea valores salvo que se fije round_to_destination=true en [Destino].</translation>
     </message>
 </context>
 <context>
@@ -457,6 +471,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>none</source>
         <translation>ninguna</translation>
+    </message>
+    <message>
+        <source>; values rounded by the destination: %1</source>
+        <translation>; valores redondeados por el destino: %1</translation>
     </message>
 </context>
 <context>
