@@ -66,11 +66,13 @@ bool IsCopy(const THolder& writer, const std::string& program) {
 }
 
 std::string Describe(const THolder& holder) {
+  std::vector<std::string> parts;
+  if (!holder.process.empty()) parts.push_back(holder.process);
+  if (!holder.pid.empty()) parts.push_back(Arg(Tr("Copy", "process %1"), {holder.pid}));
+  if (!holder.user.empty()) parts.push_back(Arg(Tr("Copy", "user %1"), {holder.user}));
+  if (!holder.address.empty()) parts.push_back(Arg(Tr("Copy", "from %1"), {holder.address}));
   std::string text;
-  if (!holder.process.empty()) text += holder.process;
-  if (!holder.pid.empty()) text += (text.empty() ? "process " : ", process ") + holder.pid;
-  if (!holder.user.empty()) text += (text.empty() ? "user " : ", user ") + holder.user;
-  if (!holder.address.empty()) text += (text.empty() ? "from " : ", from ") + holder.address;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;
 }
 
