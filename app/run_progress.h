@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "transfer_run.h"
+#include "waits.h"
 
 namespace pasaje {
 
@@ -14,9 +16,16 @@ namespace pasaje {
 // done of the total, a bar, rows per second); otherwise one line is written
 // when a table ends. A table that fails has its error written after "Nivel2: ".
 // Bound to the source query, which ticks once when it opens and once per row.
-class TRunProgress : public TRunObserver {
+//
+// Also shows the run's long waits (a server that does not answer, a row another
+// transaction holds): on a terminal a line counting down, in a log one line once a wait
+// has lasted a few seconds. And the moment a stop signal arrives, what the run finishes
+// before it stops.
+class TRunProgress : public TRunObserver, public TWaitWatcher {
  public:
-  explicit TRunProgress(bool terminal) : terminal_(terminal) {}
+  // `stopSignal`: the name of the stop signal that has arrived, empty while none has.
+  explicit TRunProgress(bool terminal, std::function<std::string()> stopSignal = {})
+      : terminal_(terminal), stopSignal_(std::move(stopSignal)) {}
 
   void TableBegun(const std::string& tabla, int rows) override;
   // Its last line, "Articulos: 100000 rows in 29.3 s".
@@ -24,6 +33,9 @@ class TRunProgress : public TRunObserver {
   // A terminal line is left as it stands.
   void TableFailed(const std::string& tabla, const std::exception& error) override;
   void DataChange() override;
+  void Await(const TWait& wait, const std::function<void()>& call) override;
+  // Says once, when a stop signal has arrived, what the run finishes before it stops.
+  void NoteStop();
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -33,6 +45,9 @@ class TRunProgress : public TRunObserver {
   void Draw();
 
   bool terminal_;
+  std::function<std::string()> stopSignal_;
+  bool stopNoted_ = false;
+  bool inTable_ = false;
   int columns_ = 80;
   std::string tabla_;
   int total_ = 0;

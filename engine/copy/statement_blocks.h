@@ -85,6 +85,9 @@ class TStatementBlocks {
 
  private:
   void ExecuteAlone(std::string_view sql);
+  // Executes the statement as it stands, through the connection's wait watcher when it
+  // may wait for a held row.
+  void ExecQuery();
   // Executes the statement; false when it failed on a held row before the lock timeout.
   bool Execute();
   struct TWaiting;

@@ -127,6 +127,18 @@ std::vector<unsigned char> TConnection::AttachParameters() const {
 void TConnection::Open() {
   if (Connected()) return;
   if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
+  if (!watcher_) return AttachNow();
+  TWait wait{.cause = TWait::TCause::Server,
+             .database = databaseName_,
+             .server = credentials_.server ? credentials_.server->value : std::string(),
+             .limit = std::chrono::seconds(credentials_.connectTimeout)};
+  // A server that does not answer holds the attach for the probe's time and then the
+  // client's: both together are the longest wait.
+  if (credentials_.server) wait.limit *= 2;
+  watcher_->Await(wait, [this] { AttachNow(); });
+}
+
+void TConnection::AttachNow() {
   const std::string name = AttachName(databaseName_, credentials_.server);
   const std::vector<unsigned char> parameters = AttachParameters();
   const std::chrono::seconds timeout(credentials_.connectTimeout);

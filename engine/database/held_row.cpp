@@ -78,6 +78,22 @@ std::string Describe(const THolder& holder) {
 
 }  // namespace
 
+std::string CurrentHolders(const TConnection& destino) noexcept {
+  try {
+    TConnection monitor(destino.DatabaseName());
+    monitor.SetCredentials(destino.Credentials());
+    monitor.Open();
+    const std::string self = std::to_string(getpid());
+    std::string text;
+    for (const THolder& writer : OtherWriters(monitor))
+      if (writer.pid != self) text += (text.empty() ? "" : "; ") + Describe(writer);
+    monitor.Close();
+    return text;
+  } catch (...) {
+    return {};
+  }
+}
+
 std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int lockTimeout) noexcept {
   const bool held = IsHeldRow(error);
   const bool duplicate = error.HasCode(kUniqueKeyViolation) || error.HasCode(kNoDuplicate);
