@@ -70,8 +70,8 @@ QString FromText(const std::string& text) { return QString::fromUtf8(text.data()
 QString WaitText(const TWait& wait, long long secondsLeft) {
   const QString database = FromText(wait.database);
   return wait.cause == TWait::TCause::Server
-             ? QCoreApplication::translate("Window", "No answer from %1: waiting %2 s more").arg(database).arg(secondsLeft)
-             : QCoreApplication::translate("Window", "A row of %1 is held: waiting %2 s more").arg(database).arg(secondsLeft);
+             ? QCoreApplication::translate("Window", "%1 does not answer: %2 s left").arg(database).arg(secondsLeft)
+             : QCoreApplication::translate("Window", "Row held in %1: %2 s left").arg(database).arg(secondsLeft);
 }
 
 QString WaitDetail(const TWait& wait, const QString& holder) {

@@ -131,10 +131,8 @@ void TConnection::Open() {
   TWait wait{.cause = TWait::TCause::Server,
              .database = databaseName_,
              .server = credentials_.server ? credentials_.server->value : std::string(),
-             .limit = std::chrono::seconds(credentials_.connectTimeout)};
-  // A server that does not answer holds the attach for the probe's time and then the
-  // client's: both together are the longest wait.
-  if (credentials_.server) wait.limit *= 2;
+             .limit = std::chrono::seconds(credentials_.connectTimeout),
+             .holder = {}};
   watcher_->Await(wait, [this] { AttachNow(); });
 }
 

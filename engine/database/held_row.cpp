@@ -17,6 +17,7 @@ namespace {
 // runs a statement right now).
 struct THolder {
   std::string transaction, user, address, process, pid;
+  bool running = false;  // its attachment is running a statement right now
 };
 
 std::vector<THolder> OtherWriters(TConnection& destino) {
@@ -25,7 +26,8 @@ std::vector<THolder> OtherWriters(TConnection& destino) {
   query.SetSQL(
       "select cast(t.mon$transaction_id as varchar(20)), cast(trim(a.mon$user) as varchar(63)),"
       " cast(a.mon$remote_address as varchar(255)), cast(a.mon$remote_process as varchar(255)),"
-      " cast(a.mon$remote_pid as varchar(20))"
+      " cast(a.mon$remote_pid as varchar(20)),"
+      " (select count(*) from mon$statements s where s.mon$attachment_id = a.mon$attachment_id and s.mon$state = 1)"
       " from mon$transactions t join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id"
       " where t.mon$attachment_id <> current_connection and t.mon$read_only = 0");
   std::vector<THolder> holders;
@@ -33,7 +35,11 @@ std::vector<THolder> OtherWriters(TConnection& destino) {
     const TField& field = query.Fields().at(column);
     return field.value.isNull ? std::string() : std::string(field.value.bytes);
   };
-  for (query.Open(); !query.Eof(); query.Next()) holders.push_back({text(0), text(1), text(2), text(3), text(4)});
+  for (query.Open(); !query.Eof(); query.Next()) {
+    const FieldData& running = query.Fields().at(5).value;
+    holders.push_back({text(0), text(1), text(2), text(3), text(4),
+                       !running.isNull && running.bytes.find_first_not_of('\0') != std::string::npos});
+  }
   query.Close();
   look.Commit();
   return holders;
@@ -85,8 +91,12 @@ std::string CurrentHolders(const TConnection& destino) noexcept {
     monitor.Open();
     const std::string self = std::to_string(getpid());
     std::string text;
-    for (const THolder& writer : OtherWriters(monitor))
-      if (writer.pid != self) text += (text.empty() ? "" : "; ") + Describe(writer);
+    for (THolder writer : OtherWriters(monitor)) {
+      // This process's attachment that runs a statement is the one waiting.
+      if (writer.pid == self && writer.running) continue;
+      writer.process = std::string(BaseName(writer.process));
+      text += (text.empty() ? "" : "; ") + Describe(writer);
+    }
     monitor.Close();
     return text;
   } catch (...) {

@@ -658,14 +658,6 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>Copia terminada: %1 registro en %2 s</translation>
     </message>
     <message>
-        <source>No answer from %1: waiting %2 s more</source>
-        <translation>%1 no responde: se espera %2 s más</translation>
-    </message>
-    <message>
-        <source>A row of %1 is held: waiting %2 s more</source>
-        <translation>Un registro de %1 está tomado: se espera %2 s más</translation>
-    </message>
-    <message>
         <source>The server %1 has not answered yet</source>
         <translation>El servidor %1 todavía no respondió</translation>
     </message>
@@ -684,6 +676,14 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>Start the program again to copy the rest.</source>
         <translation>Inicie el programa de nuevo para copiar el resto.</translation>
+    </message>
+    <message>
+        <source>%1 does not answer: %2 s left</source>
+        <translation>%1 no responde: quedan %2 s</translation>
+    </message>
+    <message>
+        <source>Row held in %1: %2 s left</source>
+        <translation>Registro tomado en %1: quedan %2 s</translation>
     </message>
 </context>
 </TS>
