@@ -34,7 +34,6 @@ TErrorBox::TErrorBox(const QString& caption, const QString& text)
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_->setWidgetResizable(true);
   area_->setBackgroundRole(QPalette::Window);
-  label->setWordWrap(true);
   area_->setWidget(label);
   grid->addWidget(area_, row, column, rows, columns);
 }
@@ -48,9 +47,10 @@ void TErrorBox::FitScreen() {
   auto* grid = qobject_cast<QGridLayout*>(layout());
   if (!area_ || !grid || !screen()) return;
   auto* label = qobject_cast<QLabel*>(area_->widget());
+  // QMessageBox turns the wrapping off and on again as it measures itself.
+  label->setWordWrap(true);
   const QRect room = screen()->availableGeometry();
   const int scrollBar = area_->verticalScrollBar()->sizeHint().width();
-  const int boxWidth = std::min(width(), room.width() - kFrameWidth);
   // What is beside and below the text: margins, icon, buttons.
   int left = 0, top = 0, right = 0, bottom = 0;
   grid->getContentsMargins(&left, &top, &right, &bottom);
@@ -59,7 +59,15 @@ void TErrorBox::FitScreen() {
   const int iconHeight = icon ? icon->sizeHint().height() : 0;
   const auto* buttons = findChild<QWidget*>(QStringLiteral("qt_msgbox_buttonbox"));
   const int buttonsHeight = (buttons ? buttons->sizeHint().height() : 0) + std::max(0, grid->verticalSpacing());
-  int textWidth = std::max(1, boxWidth - left - right - iconWidth);
+  const int buttonsWidth = buttons ? buttons->sizeHint().width() : 0;
+  // The text as wide as its longest line, up to some seventy characters, and no wider
+  // than the screen leaves beside the icon.
+  const QFontMetrics metrics(label->font());
+  const int longest = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextExpandTabs, label->text()).width() +
+                      label->contentsMargins().left() + label->contentsMargins().right() + 2 * label->margin() + 1;
+  const int widest = std::max(1, room.width() - kFrameWidth - left - right - iconWidth);
+  int textWidth = std::min({longest, metrics.averageCharWidth() * 70, widest});
+  textWidth = std::max({textWidth, std::min(buttonsWidth - iconWidth, widest), 1});
   int textHeight = label->heightForWidth(textWidth);
   const int highest = std::max(1, room.height() - kFrameHeight - top - bottom - buttonsHeight);
   if (textHeight > highest) {
@@ -68,8 +76,10 @@ void TErrorBox::FitScreen() {
     textHeight = label->heightForWidth(textWidth);
   }
   const int areaHeight = std::min(textHeight, highest);
-  area_->setFixedSize(textWidth + (textHeight > areaHeight ? scrollBar : 0), areaHeight);
-  setFixedSize(boxWidth, top + std::max(areaHeight, iconHeight) + buttonsHeight + bottom);
+  const int areaWidth = textWidth + (textHeight > areaHeight ? scrollBar : 0);
+  label->setFixedWidth(textWidth);
+  area_->setFixedSize(areaWidth, areaHeight);
+  setFixedSize(left + iconWidth + areaWidth + right, top + std::max(areaHeight, iconHeight) + buttonsHeight + bottom);
   // A window's position is its frame's: centred, and within the screen.
   const QSize framed = size() + QSize(kFrameWidth, kFrameHeight);
   const QPoint centred = room.center() - QPoint(framed.width() / 2, framed.height() / 2);
