@@ -66,34 +66,42 @@ std::string WaitLine(const TWait& wait, long long secondsLeft, const std::string
 void TRunProgress::Await(const TWait& wait, const std::function<void()>& call) {
   const auto started = TClock::now();
   std::optional<std::string> holder;
-  bool shown = false, logged = false;
-  RunAside(call,
-           [&] {
-             NoteStop();
-             const auto waited = TClock::now() - started;
-             if (waited < kWaitShownAfter || (!terminal_ && (logged || waited < kWaitLogged))) return;
-             if (!holder) holder = wait.holder ? wait.holder() : std::string();
-             const double left = std::chrono::duration<double>(wait.limit - waited).count();
-             std::string line = WaitLine(wait, std::max(0LL, static_cast<long long>(std::ceil(left))), *holder);
-             if (terminal_) {
-               columns_ = TerminalColumns();
-               if (static_cast<int>(line.size()) >= columns_) line.resize(std::max(columns_ - 1, 0));
-               Write("\r" + line + "\x1b[K");
-               shown = true;
-             } else {
-               WriteLines(line + "\n", TPriority::Notice);
-               logged = true;
-             }
-           },
-           kWaitTick);
+  std::string shown;
+  bool logged = false;
+  const auto tick = [&] {
+    if (NoteStop()) shown.clear();
+    const auto waited = TClock::now() - started;
+    if (waited < kWaitShownAfter || (!terminal_ && (logged || waited < kWaitLogged))) return;
+    if (!holder) holder = wait.holder ? wait.holder() : std::string();
+    const double left = std::chrono::duration<double>(wait.limit - waited).count();
+    std::string line = WaitLine(wait, std::max(0LL, static_cast<long long>(std::ceil(left))), *holder);
+    if (terminal_) {
+      columns_ = TerminalColumns();
+      if (static_cast<int>(line.size()) >= columns_) line.resize(std::max(columns_ - 1, 0));
+      if (line != shown) Write("\r" + line + "\x1b[K");
+      shown = line;
+    } else {
+      WriteLines(line + "\n", TPriority::Notice);
+      logged = true;
+    }
+  };
   // The table's line again, where the wait's stood.
-  if (shown) inTable_ ? Draw() : Write("\r\x1b[K");
+  const auto restore = [&] {
+    if (!shown.empty()) inTable_ ? Draw() : Write("\r\x1b[K");
+  };
+  try {
+    RunAside(call, tick, kWaitTick);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
-void TRunProgress::NoteStop() {
-  if (stopNoted_ || !stopSignal_) return;
+bool TRunProgress::NoteStop() {
+  if (stopNoted_ || !stopSignal_) return false;
   const std::string signal = stopSignal_();
-  if (signal.empty()) return;
+  if (signal.empty()) return false;
   stopNoted_ = true;
   const std::string line =
       inTable_ ? Arg(Tr("Run", "%1 arrived: finishing %2 (%3 of %4 rows), which is committed, then stopping"),
@@ -105,6 +113,7 @@ void TRunProgress::NoteStop() {
   } else {
     WriteLines(line + "\n", TPriority::Notice);
   }
+  return true;
 }
 
 void TRunProgress::TableBegun(const std::string& tabla, int rows) {

@@ -34,8 +34,9 @@ class TRunProgress : public TRunObserver, public TWaitWatcher {
   void TableFailed(const std::string& tabla, const std::exception& error) override;
   void DataChange() override;
   void Await(const TWait& wait, const std::function<void()>& call) override;
-  // Says once, when a stop signal has arrived, what the run finishes before it stops.
-  void NoteStop();
+  // Says once, when a stop signal has arrived, what the run finishes before it stops;
+  // true when it did so now.
+  bool NoteStop();
 
  private:
   using TClock = std::chrono::steady_clock;

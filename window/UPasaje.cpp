@@ -258,24 +258,22 @@ void TPasaje::Await(const TWait& wait, const std::function<void()>& call) {
   };
   std::optional<QString> holder;
   bool shown = false;
+  const auto tick = [&] {
+    const auto waited = TClock::now() - started;
+    if (waited >= kWaitShownAfter) {
+      // Asked once: who holds rows changes seldom while one wait lasts.
+      if (!holder) holder = wait.holder ? FromText(wait.holder()) : QString();
+      const double left = std::chrono::duration<double>(wait.limit - waited).count();
+      ShowState(WaitText(wait, std::max(0LL, static_cast<long long>(std::ceil(left)))), WaitDetail(wait, *holder));
+      Progreso->setMinimum(0);
+      Progreso->setMaximum(std::max(1, tenths(wait.limit)));
+      Progreso->setValue(tenths(waited));
+      shown = true;
+    }
+    ProcessPendingEvents();
+  };
   try {
-    RunAside(call,
-             [&] {
-               const auto waited = TClock::now() - started;
-               if (waited >= kWaitShownAfter) {
-                 // Asked once: who holds rows changes seldom while one wait lasts.
-                 if (!holder) holder = wait.holder ? FromText(wait.holder()) : QString();
-                 const double left = std::chrono::duration<double>(wait.limit - waited).count();
-                 ShowState(WaitText(wait, std::max(0LL, static_cast<long long>(std::ceil(left)))),
-                           WaitDetail(wait, *holder));
-                 Progreso->setMinimum(0);
-                 Progreso->setMaximum(std::max(1, tenths(wait.limit)));
-                 Progreso->setValue(tenths(waited));
-                 shown = true;
-               }
-               ProcessPendingEvents();
-             },
-             kWaitTick);
+    RunAside(call, tick, kWaitTick);
   } catch (...) {
     if (shown) restore();
     throw;
