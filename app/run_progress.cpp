@@ -90,7 +90,7 @@ void TRunProgress::Await(const TWait& wait, const std::function<void()>& call) {
     if (!shown.empty()) inTable_ ? Draw() : Write("\r\x1b[K");
   };
   try {
-    RunAside(call, tick, kWaitTick);
+    aside_.Run(call, tick, kWaitTick);
   } catch (...) {
     restore();
     throw;

@@ -47,6 +47,7 @@ class TRunProgress : public TRunObserver, public TWaitWatcher {
 
   bool terminal_;
   std::function<std::string()> stopSignal_;
+  TAsideThread aside_;  // where the waits run while their line is shown
   bool stopNoted_ = false;
   bool inTable_ = false;
   int columns_ = 80;

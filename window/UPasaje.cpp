@@ -273,7 +273,7 @@ void TPasaje::Await(const TWait& wait, const std::function<void()>& call) {
     ProcessPendingEvents();
   };
   try {
-    RunAside(call, tick, kWaitTick);
+    aside_.Run(call, tick, kWaitTick);
   } catch (...) {
     if (shown) restore();
     throw;

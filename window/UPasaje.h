@@ -133,6 +133,7 @@ class TPasaje : public QWidget, public TWaitWatcher {
   bool closeRequested_ = false;
   bool running_ = false;  // inside a click's run, its error box included
   QRect labelPlace_;      // the label's one-line geometry
+  TAsideThread aside_;    // where the data module's waits run while the window shows them
 };
 
 }  // namespace pasaje

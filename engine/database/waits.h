@@ -1,8 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace pasaje {
 
@@ -31,10 +35,30 @@ class TWaitWatcher {
   ~TWaitWatcher() = default;
 };
 
-// Runs `call` on a thread of its own and `tick` on the calling thread every `interval`
-// until the call has returned; raises here what the call raised. The call's objects are
-// handed to that thread and back whole: the calling thread must not touch them meanwhile.
-void RunAside(const std::function<void()>& call, const std::function<void()>& tick,
-              std::chrono::milliseconds interval);
+// A thread that runs calls handed to it, one at a time, while the thread that hands
+// them on goes on ticking: the hand-off between a watcher and its waits.
+class TAsideThread {
+ public:
+  TAsideThread() = default;
+  ~TAsideThread();
+  TAsideThread(const TAsideThread&) = delete;
+  TAsideThread& operator=(const TAsideThread&) = delete;
+
+  // Runs `call` on the thread and `tick` here every `interval` until the call has
+  // returned; raises here what the call raised. The call's objects go to that thread and
+  // back whole: nothing here may touch them meanwhile.
+  void Run(const std::function<void()>& call, const std::function<void()>& tick, std::chrono::milliseconds interval);
+
+ private:
+  void Serve();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const std::function<void()>* call_ = nullptr;  // the call handed over, until it returns
+  bool done_ = false;
+  bool ending_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
 
 }  // namespace pasaje
