@@ -152,20 +152,22 @@ class TWindowStatesTest : public TProgramTest {
     for (const TMoment& moment : moments) EXPECT_TRUE(moment.fits) << moment.label;
   }
 
-  // The moments of a wait: the button disabled, the bar filling as its time runs out.
+  // The moments of a wait of 3 s, shown from its first second: the seconds left counting
+  // down from 2 (the server may end it up to a second early), the button disabled, the bar
+  // filling as its time runs out.
   static void ExpectWaitShown(const std::vector<TMoment>& moments, const std::string& twoLeft,
                               const std::string& oneLeft) {
     EXPECT_TRUE(Seen(moments, twoLeft)) << Shown(moments);
-    EXPECT_TRUE(Seen(moments, oneLeft)) << Shown(moments);
-    int last = -1;
+    int first = -1, last = -1;
     for (const TMoment& moment : moments) {
       if (moment.label != twoLeft && moment.label != oneLeft) continue;
       EXPECT_FALSE(moment.enabled);
       EXPECT_EQ(moment.maximum, 30);  // tenths of the wait's 3 s
-      EXPECT_GE(moment.value, last);
-      EXPECT_GE(moment.value, 10);
+      EXPECT_GE(moment.value, std::max(last, 10));
+      if (first < 0) first = moment.value;
       last = moment.value;
     }
+    EXPECT_GT(last, first) << Shown(moments);
   }
 };
 
@@ -184,7 +186,8 @@ const struct {
 };
 
 std::string Filled(const char* text, const std::string& first, const std::string& second = {}) {
-  return QString::fromUtf8(text).arg(QString::fromStdString(first), QString::fromStdString(second)).toStdString();
+  const QString filled = QString::fromUtf8(text).arg(QString::fromStdString(first));
+  return (second.empty() ? filled : filled.arg(QString::fromStdString(second))).toStdString();
 }
 
 TEST_F(TWindowStatesTest, ServerThatNeverAnswersIsWaitedForInSight) {

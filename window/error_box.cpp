@@ -43,9 +43,16 @@ void TErrorBox::showEvent(QShowEvent* event) {
   FitScreen();
 }
 
+bool TErrorBox::event(QEvent* event) {
+  const bool handled = QMessageBox::event(event);
+  if (!fitting_ && fitted_.isValid() && isVisible() && size() != fitted_) FitScreen();
+  return handled;
+}
+
 void TErrorBox::FitScreen() {
   auto* grid = qobject_cast<QGridLayout*>(layout());
   if (!area_ || !grid || !screen()) return;
+  fitting_ = true;
   auto* label = qobject_cast<QLabel*>(area_->widget());
   // QMessageBox turns the wrapping off and on again as it measures itself.
   label->setWordWrap(true);
@@ -80,11 +87,13 @@ void TErrorBox::FitScreen() {
   label->setFixedWidth(textWidth);
   area_->setFixedSize(areaWidth, areaHeight);
   setFixedSize(left + iconWidth + areaWidth + right, top + std::max(areaHeight, iconHeight) + buttonsHeight + bottom);
+  fitted_ = size();
   // A window's position is its frame's: centred, and within the screen.
   const QSize framed = size() + QSize(kFrameWidth, kFrameHeight);
   const QPoint centred = room.center() - QPoint(framed.width() / 2, framed.height() / 2);
   move(std::clamp(centred.x(), room.left(), std::max(room.left(), room.right() + 1 - framed.width())),
        std::clamp(centred.y(), room.top(), std::max(room.top(), room.bottom() + 1 - framed.height())));
+  fitting_ = false;
 }
 
 }  // namespace pasaje

@@ -18,11 +18,16 @@ class TErrorBox : public QMessageBox {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // QMessageBox sizes itself again on some events (a window system's own, a font's
+  // change): the box is fitted again after it.
+  bool event(QEvent* event) override;
 
  private:
   void FitScreen();
 
   QScrollArea* area_ = nullptr;
+  QSize fitted_;
+  bool fitting_ = false;
 };
 
 }  // namespace pasaje

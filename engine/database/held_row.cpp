@@ -95,7 +95,10 @@ std::string CurrentHolders(const TConnection& destino) noexcept {
       // This process's attachment that runs a statement is the one waiting.
       if (writer.pid == self && writer.running) continue;
       writer.process = std::string(BaseName(writer.process));
-      text += (text.empty() ? "" : "; ") + Describe(writer);
+      // One attachment's several transactions are one holder.
+      const std::string holder = Describe(writer);
+      if (("; " + text + "; ").find("; " + holder + "; ") == std::string::npos)
+        text += (text.empty() ? "" : "; ") + holder;
     }
     monitor.Close();
     return text;
