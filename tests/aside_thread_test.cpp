@@ -42,7 +42,9 @@ TEST(TAsideThread, RunsEachCallAsideWhileTheCallerTicksAndReturnsWhatItRaised) {
     EXPECT_EQ(raised, c.raises);
     EXPECT_NE(ran, caller);
     // A call of 120 ms is ticked through; one that returns at once need not be.
-    if (c.lasts >= 100ms) EXPECT_GE(ticks - before, 5);
+    if (c.lasts >= 100ms) {
+      EXPECT_GE(ticks - before, 5);
+    }
   }
   EXPECT_EQ(results, 3);
 }
