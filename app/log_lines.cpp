@@ -39,6 +39,23 @@ bool ErrorsOnTerminal() {
   return terminal;
 }
 
+void WriteUndatedLines(std::string_view text, TPriority priority) {
+  std::string shown;
+  if (!ErrorsOnTerminal() && ToJournal()) {
+    const std::string head = "<" + std::to_string(static_cast<int>(priority)) + ">";
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      end = end == std::string_view::npos ? text.size() : end + 1;
+      shown += head;
+      shown += text.substr(start, end - start);
+      start = end;
+    }
+  } else {
+    shown = text;
+  }
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+}
+
 void WriteLines(std::string_view text, TPriority priority) {
   std::string shown;
   if (ErrorsOnTerminal()) {

@@ -15,6 +15,10 @@ enum class TPriority { Error = 3, Notice = 5, Info = 6 };
 // first ("<3>" for an error), which the journal takes from there.
 void WriteLines(std::string_view text, TPriority priority);
 
+// Writes `text`, whole lines, to standard error undated, as a usage error is, but under
+// the journal each line still begins with its priority.
+void WriteUndatedLines(std::string_view text, TPriority priority);
+
 // Whether standard error is a terminal.
 bool ErrorsOnTerminal();
 

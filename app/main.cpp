@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "command_line.h"
+#include "log_lines.h"
 #include "shell.h"
 #include "translations.h"
 #include "unattended_run.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
       std::fputs(pasaje::VersionText().c_str(), stdout);
       return 0;
     case TCommandLine::TAction::UsageError:
-      std::fputs(pasaje::UsageErrorText(line.error).c_str(), stderr);
+      pasaje::WriteUndatedLines(pasaje::UsageErrorText(line.error), pasaje::TPriority::Error);
       return 2;
   }
   return 2;

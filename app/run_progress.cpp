@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "display_text.h"
@@ -43,12 +45,84 @@ std::string Padded(const std::string& text, size_t width, bool right) {
   return right ? blanks + text : text + blanks;
 }
 
+// A wait shorter than this goes by without a word; a log hears of one only once it has
+// lasted kWaitLogged.
+constexpr auto kWaitShownAfter = std::chrono::seconds(1);
+constexpr auto kWaitLogged = std::chrono::seconds(3);
+constexpr auto kWaitTick = std::chrono::milliseconds(100);
+
+std::string WaitLine(const TWait& wait, long long secondsLeft, const std::string& holder) {
+  const std::string left = std::to_string(secondsLeft);
+  if (wait.cause == TWait::TCause::Server)
+    return wait.server.empty()
+               ? Arg(Tr("Run", "%1 does not answer: waiting up to %2 s more"), {wait.database, left})
+               : Arg(Tr("Run", "%1 on the server %2 does not answer: waiting up to %3 s more"),
+                     {wait.database, wait.server, left});
+  return holder.empty()
+             ? Arg(Tr("Run", "A row of %1 is held by another transaction: waiting up to %2 s more"), {wait.database, left})
+             : Arg(Tr("Run", "A row of %1 is held by %2: waiting up to %3 s more"), {wait.database, holder, left});
+}
+
 }  // namespace
+
+void TRunProgress::Await(const TWait& wait, const std::function<void()>& call) {
+  const auto started = TClock::now();
+  std::optional<std::string> holder;
+  std::string shown;
+  bool logged = false;
+  const auto tick = [&] {
+    if (NoteStop()) shown.clear();
+    const auto waited = TClock::now() - started;
+    if (waited < kWaitShownAfter || (!terminal_ && (logged || waited < kWaitLogged))) return;
+    if (!holder) holder = wait.holder ? wait.holder() : std::string();
+    const double left = std::chrono::duration<double>(wait.limit - waited).count();
+    std::string line = WaitLine(wait, std::max(0LL, static_cast<long long>(std::ceil(left))), *holder);
+    if (terminal_) {
+      columns_ = TerminalColumns();
+      if (static_cast<int>(line.size()) >= columns_) line.resize(std::max(columns_ - 1, 0));
+      if (line != shown) Write("\r" + line + "\x1b[K");
+      shown = line;
+    } else {
+      WriteLines(line + "\n", TPriority::Notice);
+      logged = true;
+    }
+  };
+  // The table's line again, where the wait's stood.
+  const auto restore = [&] {
+    if (!shown.empty()) inTable_ ? Draw() : Write("\r\x1b[K");
+  };
+  try {
+    aside_.Run(call, tick, kWaitTick);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+bool TRunProgress::NoteStop() {
+  if (stopNoted_ || !stopSignal_) return false;
+  const std::string signal = stopSignal_();
+  if (signal.empty()) return false;
+  stopNoted_ = true;
+  const std::string line =
+      inTable_ ? Arg(Tr("Run", "%1 arrived: finishing %2 (%3 of %4 rows), which is committed, then stopping"),
+                     {signal, tabla_, std::to_string(RowsDone()), std::to_string(total_)})
+               : Arg(Tr("Run", "%1 arrived: stopping before the next table"), {signal});
+  if (terminal_) {
+    Write("\r" + line + "\x1b[K\n");
+    if (inTable_) Draw();
+  } else {
+    WriteLines(line + "\n", TPriority::Notice);
+  }
+  return true;
+}
 
 void TRunProgress::TableBegun(const std::string& tabla, int rows) {
   tabla_ = tabla;
   total_ = rows;
   ticks_ = 0;
+  inTable_ = true;
   started_ = TClock::now();
   if (terminal_) {
     columns_ = TerminalColumns();
@@ -58,6 +132,7 @@ void TRunProgress::TableBegun(const std::string& tabla, int rows) {
 
 void TRunProgress::DataChange() {
   ++ticks_;
+  if (!stopNoted_ && stopSignal_) NoteStop();
   if (terminal_ && TClock::now() - drawn_ >= kRedrawInterval) Draw();
 }
 
@@ -86,6 +161,7 @@ void TRunProgress::Draw() {
 }
 
 void TRunProgress::TableDone(const std::string&) {
+  inTable_ = false;
   const int64_t rows = RowsDone();
   const std::string line = Arg(Tr("Run", "%1: %2 rows in %3 s"),
                               {tabla_, std::to_string(rows), TextLocale().toString(Seconds(), 'f', 1).toStdString()});
@@ -96,6 +172,7 @@ void TRunProgress::TableDone(const std::string&) {
 }
 
 void TRunProgress::TableFailed(const std::string& tabla, const std::exception& error) {
+  inTable_ = false;
   if (terminal_) Write("\n");
   // As the error box would show it.
   ReportError(tabla + ": " + DisplayText(ErrorBoxText(error.what())));

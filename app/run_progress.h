@@ -3,10 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "transfer_run.h"
+#include "waits.h"
 
 namespace pasaje {
 
@@ -15,9 +17,16 @@ namespace pasaje {
 // done of the total, a bar, rows per second); otherwise one line is written
 // when a table ends. A table that fails has its error written after "Nivel2: ".
 // Bound to the source query, which ticks once when it opens and once per row.
-class TRunProgress : public TRunObserver {
+//
+// Also shows the run's long waits (a server that does not answer, a row another
+// transaction holds): on a terminal a line counting down, in a log one line once a wait
+// has lasted a few seconds. And the moment a stop signal arrives, what the run finishes
+// before it stops.
+class TRunProgress : public TRunObserver, public TWaitWatcher {
  public:
-  explicit TRunProgress(bool terminal) : terminal_(terminal) {}
+  // `stopSignal`: the name of the stop signal that has arrived, empty while none has.
+  explicit TRunProgress(bool terminal, std::function<std::string()> stopSignal = {})
+      : terminal_(terminal), stopSignal_(std::move(stopSignal)) {}
 
   void TableBegun(const std::string& tabla, int rows) override;
   // Its last line, "Articulos: 100000 rows in 29.3 s".
@@ -30,6 +39,10 @@ class TRunProgress : public TRunObserver {
   void DeletionsBegun(const std::string& tabla, int64_t rows) override;
   void DeletionsDone(const std::string& tabla, int64_t rows) override;
   void DataChange() override;
+  void Await(const TWait& wait, const std::function<void()>& call) override;
+  // Says once, when a stop signal has arrived, what the run finishes before it stops;
+  // true when it did so now.
+  bool NoteStop();
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -39,6 +52,10 @@ class TRunProgress : public TRunObserver {
   void Draw();
 
   bool terminal_;
+  std::function<std::string()> stopSignal_;
+  TAsideThread aside_;  // where the waits run while their line is shown
+  bool stopNoted_ = false;
+  bool inTable_ = false;
   int columns_ = 80;
   std::string tabla_;
   int total_ = 0;

@@ -1,10 +1,12 @@
 #include "unattended_run.h"
 
+#include <libintl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <cstddef>
 #include <csignal>
 #include <cstdio>
@@ -95,6 +97,12 @@ std::string SignalName(int signal) {
   }
 }
 
+// The name of the stop signal that has arrived, empty while none has.
+std::string StopSignalName() {
+  const int signal = stopSignal.load();
+  return signal != 0 ? SignalName(signal) : std::string();
+}
+
 // Detaches the destination, then the source, committing what is active, as the
 // window's shutdown does; false when that raised (the error is reported).
 bool CloseDatabases(TModulo& modulo) {
@@ -129,13 +137,21 @@ void ReportCopy(const TRunOutcome& outcome, bool failed, std::chrono::steady_clo
 // rows only in the destination deleted, when asked).
 bool CopyTables(TModulo& modulo, bool changedOnly, bool& failed) {
   const auto started = std::chrono::steady_clock::now();
-  TRunProgress progress(isatty(STDERR_FILENO) == 1);
+  TRunProgress progress(isatty(STDERR_FILENO) == 1, &StopSignalName);
   modulo.qOrigen.SetDataLink(&progress);
+  TWaitWatcher* const waits = modulo.Destino.WaitWatcher();
+  modulo.Origen.SetWaitWatcher(&progress);
+  modulo.Destino.SetWaitWatcher(&progress);
   TTransferRun run(modulo, progress);
   // A comparison after the copy reads the source in the copy's snapshot; RunUnattended ends it.
   run.KeepSnapshot();
-  const TRunOutcome outcome = run.Run([] { return stopSignal.load() != 0; });
+  const TRunOutcome outcome = run.Run([&progress] {
+    progress.NoteStop();
+    return stopSignal.load() != 0;
+  });
   modulo.qOrigen.SetDataLink(nullptr);
+  modulo.Origen.SetWaitWatcher(waits);
+  modulo.Destino.SetWaitWatcher(waits);
   if (outcome.failed) failed = true;
   ReportCopy(outcome, failed, std::chrono::steady_clock::now() - started, changedOnly, modulo.RoundToDestination());
   return outcome.copied == kAll && (!outcome.deleting || outcome.deletedFrom == kAll);
@@ -234,6 +250,10 @@ bool VerifyTables(TModulo& modulo, size_t maxDifferences, bool& failed, TTransac
 int RunUnattended(const TCommandLine& line) {
   // A reader that goes away (a closed pipe) must not end the copy half-way.
   std::signal(SIGPIPE, SIG_IGN);
+  // The system's own messages (why the client library cannot be loaded) in the language
+  // of the locale, as the window has them; nothing else of the locale is taken.
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
 
   TSettings settings = LoadSettings();
   if (ReportRefusedSettings(settings)) return 2;
@@ -250,6 +270,10 @@ int RunUnattended(const TCommandLine& line) {
     ReportFailure(error.what());
     return 1;
   }
+  // The waits of opening the databases, before any table.
+  TRunProgress opening(ErrorsOnTerminal());
+  modulo->Origen.SetWaitWatcher(&opening);
+  modulo->Destino.SetWaitWatcher(&opening);
 
   bool failed = false;
   bool complete = false;

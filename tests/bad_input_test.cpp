@@ -87,7 +87,7 @@ TEST_F(TBrokenDestinationTest, EachFaultStopsTheRunAtThatTableWithTheServersMess
     const TStoppedRun stopped = RunUntilStopped();
     ASSERT_EQ(stopped.run.boxes.size(), 1u);
     EXPECT_NE(stopped.run.boxes[0].text.find(c.message), std::string::npos) << stopped.run.boxes[0].text;
-    EXPECT_TRUE(stopped.label.ends_with(" registros de Cuentas")) << stopped.label;
+    EXPECT_TRUE(stopped.label.starts_with("Stopped at Cuentas by an error<br>")) << stopped.label;
     EXPECT_FALSE(stopped.buttonEnabled);
     EXPECT_EQ(stopped.run.exitCode, 0);
 

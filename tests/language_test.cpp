@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -169,6 +170,74 @@ TEST_F(TLanguageTest, TheLabelSaysWhenTheCopyFinished) {
     EXPECT_TRUE(std::regex_match(label, std::regex(c.label))) << label;
     EXPECT_TRUE(full);
   }
+}
+
+// The English words that once came inside Spanish lines; the server's own messages may
+// hold them, the program's lines may not.
+const std::regex kEnglish("\\b(process|user|from|with|scale|bytes|True|False)\\b");
+
+// An array of another shape, and a boolean that differs: Spanish words under a Spanish
+// locale, SQL's TRUE and FALSE (as its NULL) in every language.
+TEST_F(TLanguageTest, ArrayShapesAndBooleansInSpanishLines) {
+  const std::string schema = ReadFile(SourceDir() + "/scripts/sql/schema.sql");
+  CreateDatabase("Distribuidora", schema + "alter table NIVEL2 add CUOTAS numeric(9,2)[0:2]; commit;"
+                                           "insert into NIVEL1 values (1, 'Bebidas', 'BEB', true); commit;");
+  CreateDatabase("Distribuir", schema + "alter table NIVEL2 add CUOTAS char(4)[0:2]; commit;"
+                                        "insert into NIVEL1 values (1, 'Bebidas', 'BEB', false); commit;");
+  const struct {
+    const char* lang;
+    const char* shape;     // the line that names both shapes
+    const char* boolean;   // --verify's line of the boolean
+  } cases[] = {
+      {"C", "holds an array of INTEGER with scale -2[0:2], and in the destination an array of CHAR(4 bytes) "
+            "CHARACTER SET WIN1252[0:2]",
+       "  Nivel1 CODIGO = '1', ACTIVO: source TRUE, destination FALSE\n"},
+      {"es_AR.UTF-8", "un arreglo de INTEGER con escala -2[0:2], y en el destino un arreglo de CHAR(4 octetos) "
+                      "CHARACTER SET WIN1252[0:2]",
+       "  Nivel1 CODIGO = '1', ACTIVO: origen TRUE, destino FALSE\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    SetLocale(c.lang);
+    // Compared before the copy, which copies Nivel1 and stops at Nivel2.
+    const TChildRun verify = RunPasajeUndated({"--verify"});
+    EXPECT_EQ(verify.exitCode, 1) << verify.err;
+    EXPECT_NE(verify.err.find(c.boolean), std::string::npos) << verify.err;
+    const TChildRun run = RunPasajeUndated({"--run"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(c.shape), std::string::npos) << run.err;
+    RunSql("Distribuir", "update NIVEL1 set ACTIVO = false; commit;");
+    if (std::string(c.lang) != "C") {
+      EXPECT_FALSE(std::regex_search(run.err, kEnglish)) << run.err;
+      EXPECT_FALSE(std::regex_search(verify.err, kEnglish)) << verify.err;
+    }
+  }
+}
+
+// The system's reason why the client library cannot be loaded, in the language of the
+// locale, under --run as in the window's box. The locale is compiled for the test, since a
+// machine may have none but C.
+TEST_F(TLanguageTest, ClientLibraryThatCannotBeLoadedInSpanishEverywhere) {
+  const std::string locales = Folder() + "/locales";
+  std::filesystem::create_directories(locales);
+  RunCommand("localedef -i es_AR -f UTF-8 " + locales + "/es_AR.UTF-8");
+  ASSERT_TRUE(std::filesystem::exists(locales + "/es_AR.UTF-8")) << "localedef (package locales) made no locale";
+  setenv("LOCPATH", locales.c_str(), 1);
+  setenv("PASAJE_FBCLIENT", "/nonexistent/libfbclient.so", 1);
+  SetLocale("es_AR.UTF-8");
+  const std::string why = "No se puede cargar la biblioteca cliente de Firebird /nonexistent/libfbclient.so: "
+                          "/nonexistent/libfbclient.so: no se puede abrir el fichero del objeto compartido: "
+                          "No existe el fichero o el directorio.";
+  const TChildRun run = RunPasajeUndated({"--run"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "pasaje: " + why + "\n");
+  const TProgramRun window = RunProgram();
+  unsetenv("PASAJE_FBCLIENT");
+  unsetenv("LOCPATH");
+  EXPECT_EQ(window.exitCode, 1);
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, why);
+  EXPECT_FALSE(window.windowShown);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST_F(TServerTest, ServerLostDuringTheFifthTableThenARerunCompletesTheCopy) {
               lost.boxes[0].text.find("Error writing data to the connection") != std::string::npos)
       << lost.boxes[0].text;
   EXPECT_NE(lost.boxes[0].text.find("\r\nTable Articulos, row "), std::string::npos) << lost.boxes[0].text;
-  EXPECT_TRUE(labelAtClose.ends_with(" registros de Articulos")) << labelAtClose;
+  // The window says where the run stopped and that the program must be started again.
+  EXPECT_TRUE(labelAtClose.starts_with("Stopped at Articulos by an error<br>")) << labelAtClose;
   EXPECT_FALSE(buttonAtClose);
   // Closing detaches a connection whose server is gone: whatever that shows is the client's word on
   // the lost connection, and the program still ends normally.

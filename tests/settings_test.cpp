@@ -78,12 +78,19 @@ TEST_F(TSettingsTest, FileReadableByOthersIsRefusedWithoutShowingItsPassword) {
     EXPECT_NE(settings.origen.refusal.find("chmod 600"), std::string::npos) << settings.origen.refusal;
     EXPECT_EQ(settings.origen.refusal.find("secreto"), std::string::npos);
   }
-  // Passwords from the environment do not need the file.
+  // Passwords from the environment do not make the exposed password safe again.
   variables_["PASAJE_ORIGEN_PASSWORD"] = "env";
-  const TSettings settings = Load();
-  EXPECT_TRUE(settings.origen.refusal.empty());
-  EXPECT_EQ(settings.origen.user, "SYSDBA");
-  EXPECT_FALSE(settings.destino.refusal.empty());
+  variables_["PASAJE_DESTINO_PASSWORD"] = "env";
+  TSettings settings = Load();
+  EXPECT_NE(settings.origen.refusal.find("chmod 600"), std::string::npos) << settings.origen.refusal;
+  EXPECT_NE(settings.destino.refusal.find("chmod 600"), std::string::npos) << settings.destino.refusal;
+
+  // A file without a password holds no secret: others may read it.
+  WriteFile("[Origen]\nuser = LECTOR\n[Destino]\nlock_timeout = 5\n", 0644);
+  settings = Load();
+  EXPECT_TRUE(settings.origen.refusal.empty()) << settings.origen.refusal;
+  EXPECT_EQ(settings.origen.user, "LECTOR");
+  EXPECT_EQ(settings.destino.lockTimeout, 5);
 }
 
 TEST_F(TSettingsTest, ServerPerConnectionFromTheEnvironmentThenTheFile) {

@@ -266,6 +266,11 @@ TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
   RunSql("Distribuidora", kLongNivel3);
   const TChildRun run = TermDuringTheThirdTable();
   EXPECT_EQ(run.exitCode, 143) << run.err;
+  // Said when the signal arrives, then the table's line goes on to its end.
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("\rSIGTERM arrived: finishing Nivel3 \\(\\d+ of \\d+ rows\\), which is committed, then "
+                          "stopping\x1b\\[K\r\n(\rNivel3 [^\r]*)*\rNivel3: \\d+ rows in \\d+\\.\\d s\x1b\\[K\r\n")))
+      << run.err;
   EXPECT_TRUE(std::regex_search(run.err, std::regex("\rNivel3: \\d+ rows in \\d+\\.\\d s\x1b\\[K\r\n"))) << run.err;
   EXPECT_NE(run.err.find("\nStopped by SIGTERM: 3 of 11 tables copied ("), std::string::npos) << run.err;
   EXPECT_TRUE(run.err.ends_with("; not copied: Nivel4, Articulos, Cuentas, Direcciones, Comunicaciones, "
@@ -279,6 +284,31 @@ TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
     EXPECT_FALSE(reader.Source(kTablas[i]).empty()) << kTablas[i];
     EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
   }
+}
+
+// Under the journal: the signal's arrival at notice, before the stop line; a usage error at err.
+TEST_F(TUnattendedRunTest, JournalHearsOfTheSignalWhenItArrivesAndOfUsageErrors) {
+  CreateDemoSource(100);
+  RunSql("Distribuidora", kLongNivel3);
+  bool signalled = false;
+  const TChildRun run = RunPasajeUnderJournal({"--run"}, [&](pid_t pid, const std::string& line) {
+    if (!signalled && line.find(" Nivel2: ") != std::string::npos) {
+      kill(pid, SIGTERM);
+      signalled = true;
+    }
+  });
+  ASSERT_TRUE(signalled) << run.err;
+  EXPECT_EQ(run.exitCode, 143) << run.err;
+  // Within Nivel3 or just before it, as the signal found the run.
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("\n<5>\\S+ SIGTERM arrived: (finishing Nivel3 \\(\\d+ of \\d+ rows\\), which is committed, then "
+                          "stopping|stopping before the next table)\n(<6>\\S+ Nivel3: \\d+ rows in [^\n]*\n)?"
+                          "<5>\\S+ Stopped by SIGTERM: ")))
+      << run.err;
+
+  const TChildRun usage = RunPasajeUnderJournal({"--run", "--bogus"});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_EQ(usage.err, "<3>pasaje: unknown option '--bogus'\n<3>Try 'pasaje --help' for more information.\n");
 }
 
 // The third table fails near its end, after the signal came: the error is reported, the

@@ -213,7 +213,10 @@ class TWindowTest : public QObject {
                  "Start the program again to copy them.")),
              qPrintable(answerer.texts[0]));
     QVERIFY(!window_->Ejecutar->isEnabled());
-    QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel2"));
+    // Once the box is closed the window says where the run stopped, and what to do.
+    QVERIFY2(window_->Tabla->text().startsWith(QStringLiteral("Stopped at Nivel2 by an error<br>")) &&
+                 window_->Tabla->text().contains(QStringLiteral("Start the program again to copy the rest.")),
+             qPrintable(window_->Tabla->text()));
     QVERIFY(!modulo_->tDestino.Active());
     QVERIFY(!modulo_->tOrigen.Active());
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 1);

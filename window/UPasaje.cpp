@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "UModulo.h"
@@ -71,6 +73,28 @@ std::string RunStoppedText(const std::vector<std::string>& order, size_t copied,
           QCoreApplication::translate("Window", "Not copied: %1.").arg(TableList(order, copied, all)) + QStringLiteral("\r\n") +
           QCoreApplication::translate("Window", "Start the program again to copy them.");
   return text.toStdString();
+}
+
+// A wait shorter than this goes by without a word: most attaches and writes take less.
+constexpr auto kWaitShownAfter = std::chrono::seconds(1);
+constexpr auto kWaitTick = std::chrono::milliseconds(100);
+
+QString FromText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString WaitText(const TWait& wait, long long secondsLeft) {
+  const QString database = FromText(wait.database);
+  return wait.cause == TWait::TCause::Server
+             ? QCoreApplication::translate("Window", "%1 does not answer: %2 s left").arg(database).arg(secondsLeft)
+             : QCoreApplication::translate("Window", "Row held in %1: %2 s left").arg(database).arg(secondsLeft);
+}
+
+QString WaitDetail(const TWait& wait, const QString& holder) {
+  if (wait.cause == TWait::TCause::Server)
+    return wait.server.empty() ? QString()
+                               : QCoreApplication::translate("Window", "The server %1 has not answered yet")
+                                     .arg(FromText(wait.server));
+  return holder.isEmpty() ? QCoreApplication::translate("Window", "Another transaction changed it and has not committed")
+                          : QCoreApplication::translate("Window", "Held by %1").arg(holder);
 }
 
 }  // namespace
@@ -200,11 +224,77 @@ TPasaje::TPasaje() {
 
   Progreso = new TBarraProgreso(this);
   placed(Progreso, 91, 174, 373, 26);
+  labelPlace_ = Tabla->geometry();
 }
 
 void TPasaje::BindDataSource(TModulo& modulo) {
   modulo_ = &modulo;
   modulo_->qOrigen.SetDataLink(&DataSource1);
+  modulo_->Origen.SetWaitWatcher(this);
+  modulo_->Destino.SetWaitWatcher(this);
+}
+
+void TPasaje::ShowState(const QString& text, const QString& detail) {
+  if (detail.isEmpty()) {
+    Tabla->setGeometry(labelPlace_);
+    Tabla->setTextFormat(Qt::PlainText);
+    Tabla->setText(text);
+    return;
+  }
+  // The detail in the window's own smaller font, cut in the middle when it is too long.
+  const QFontMetrics small(font());
+  const QString shown = small.elidedText(detail, Qt::ElideMiddle, labelPlace_.width());
+  Tabla->setGeometry(labelPlace_.adjusted(0, -small.lineSpacing() - 2, 0, 0));
+  Tabla->setTextFormat(Qt::RichText);
+  Tabla->setText(text.toHtmlEscaped() + QStringLiteral("<br><span style=\"font-weight:normal; font-size:%1px\">")
+                                            .arg(font().pixelSize()) +
+                 shown.toHtmlEscaped() + QStringLiteral("</span>"));
+}
+
+void TPasaje::Await(const TWait& wait, const std::function<void()>& call) {
+  // At start-up the window is not shown yet: there is nobody to tell.
+  if (!isVisible()) return call();
+  using TClock = std::chrono::steady_clock;
+  const QString text = Tabla->text();
+  const Qt::TextFormat format = Tabla->textFormat();
+  const QRect place = Tabla->geometry();
+  const int minimum = Progreso->minimum(), maximum = Progreso->maximum(), value = Progreso->value();
+  const auto restore = [&] {
+    Tabla->setGeometry(place);
+    Tabla->setTextFormat(format);
+    Tabla->setText(text);
+    Progreso->setMinimum(0);
+    Progreso->setMaximum(maximum);
+    Progreso->setMinimum(minimum);
+    Progreso->setValue(value);
+  };
+  const auto started = TClock::now();
+  const auto tenths = [](TClock::duration span) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count() / 100);
+  };
+  std::optional<QString> holder;
+  bool shown = false;
+  const auto tick = [&] {
+    const auto waited = TClock::now() - started;
+    if (waited >= kWaitShownAfter) {
+      // Asked once: who holds rows changes seldom while one wait lasts.
+      if (!holder) holder = wait.holder ? FromText(wait.holder()) : QString();
+      const double left = std::chrono::duration<double>(wait.limit - waited).count();
+      ShowState(WaitText(wait, std::max(0LL, static_cast<long long>(std::ceil(left)))), WaitDetail(wait, *holder));
+      Progreso->setMinimum(0);
+      Progreso->setMaximum(std::max(1, tenths(wait.limit)));
+      Progreso->setValue(tenths(waited));
+      shown = true;
+    }
+    ProcessPendingEvents();
+  };
+  try {
+    aside_.Run(call, tick, kWaitTick);
+  } catch (...) {
+    if (shown) restore();
+    throw;
+  }
+  if (shown) restore();
 }
 
 void TPasaje::ShowCentred() {
@@ -220,7 +310,7 @@ void TPasaje::EjecutarClick() {
   const TRunOutcome outcome = TTransferRun(*modulo_, DataSource1).Run();
   if (!outcome.failed) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    Tabla->setText((outcome.rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
+    ShowState((outcome.rows == 1 ? QCoreApplication::translate("Window", "Copy finished: %1 row in %2 s")
                                       : QCoreApplication::translate("Window", "Copy finished: %1 rows in %2 s"))
                        .arg(outcome.rows)
                        .arg(TextLocale().toString(seconds, 'f', 1)));
@@ -242,7 +332,17 @@ void TPasaje::EjecutarClick() {
   Ejecutar->setEnabled(!outcome.failed);
   Ejecutar->repaint();
   // The error goes on to the box, which also says which tables those are.
-  if (outcome.failed) throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.order, outcome.copied, outcome.deletedFrom));
+  if (outcome.failed) {
+    // What the window says once the box is closed: the table the copy stopped at, or,
+    // with every table copied, the one whose deletions stopped (they go from the last).
+    const std::vector<std::string>& order = outcome.order;
+    const bool copying = outcome.copied < order.size();
+    const size_t at = copying ? outcome.copied : order.size() - 1 - std::min(outcome.deletedFrom, order.size() - 1);
+    ShowState(QCoreApplication::translate("Window", "Stopped at %1 by an error").arg(QString::fromStdString(order.at(at))),
+              copying ? QCoreApplication::translate("Window", "Start the program again to copy the rest.")
+                      : QCoreApplication::translate("Window", "Start the program again to finish the deletions."));
+    throw std::runtime_error(ErrorBoxText(outcome.error) + RunStoppedText(outcome.order, outcome.copied, outcome.deletedFrom));
+  }
 }
 
 void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, DataSource1).CopyTable(tabla); }
@@ -250,9 +350,9 @@ void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, D
 void TPasaje::PrepararTabla(const std::string& tabla, int registros) {
   Progreso->setMinimum(0);
   Progreso->setMaximum(registros);
-  Tabla->setText(QStringLiteral("Procesando %1 registros de %2")
-                     .arg(Progreso->maximum())
-                     .arg(QString::fromLatin1(tabla.data(), static_cast<qsizetype>(tabla.size()))));
+  ShowState(QStringLiteral("Procesando %1 registros de %2")
+                .arg(Progreso->maximum())
+                .arg(QString::fromLatin1(tabla.data(), static_cast<qsizetype>(tabla.size()))));
   Progreso->setValue(0);
 }
 

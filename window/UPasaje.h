@@ -8,6 +8,7 @@
 #include <string>
 
 #include "transfer_run.h"
+#include "waits.h"
 
 namespace pasaje {
 
@@ -90,7 +91,7 @@ class TDataSource : public TRunObserver {
 // The transfer window: one button that copies the eleven tables, a label
 // naming the table being copied and a progress bar for its rows. It is made
 // before the data module it works on and receives it once the module is made.
-class TPasaje : public QWidget {
+class TPasaje : public QWidget, public TWaitWatcher {
  public:
   TPasaje();
 
@@ -113,6 +114,15 @@ class TPasaje : public QWidget {
   // True once the window has been asked to close.
   bool CloseRequested() const { return closeRequested_; }
 
+  // A wait of the data module's connections: the window stays responsive, and once the
+  // wait has lasted a moment the label says what it waits for, why, and how much longer,
+  // and the bar fills as its time runs out. Label and bar are given back afterwards.
+  void Await(const TWait& wait, const std::function<void()>& call) override;
+
+  // The label with one line, or with a second, smaller one under it (`detail`), raised
+  // so that both stand between the button and the bar.
+  void ShowState(const QString& text, const QString& detail = {});
+
   TBotonImagen* Ejecutar;
   QLabel* Tabla;
   TBarraProgreso* Progreso;
@@ -125,6 +135,8 @@ class TPasaje : public QWidget {
   TModulo* modulo_ = nullptr;
   bool closeRequested_ = false;
   bool running_ = false;  // inside a click's run, its error box included
+  QRect labelPlace_;      // the label's one-line geometry
+  TAsideThread aside_;    // where the data module's waits run while the window shows them
 };
 
 }  // namespace pasaje

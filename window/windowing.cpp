@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "display_text.h"
+#include "error_box.h"
 
 namespace pasaje {
 
@@ -29,8 +30,8 @@ QString ToDisplay(std::string_view message) {
 }  // namespace
 
 void ShowErrorBox(std::string_view message, std::string_view caption) {
-  QMessageBox box(QMessageBox::Critical, caption.empty() ? QCoreApplication::applicationName() : ToDisplay(caption),
-                  ToDisplay(ErrorBoxText(message)), QMessageBox::Ok);
+  TErrorBox box(caption.empty() ? QCoreApplication::applicationName() : ToDisplay(caption),
+                ToDisplay(ErrorBoxText(message)));
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -1,6 +1,7 @@
 #include "array_shape.h"
 
 #include "fb_client.h"
+#include "texts.h"
 
 namespace pasaje {
 namespace {
@@ -48,11 +49,11 @@ std::string TArrayShape::Text() const {
     case blr_sql_time: text = "TIME"; break;
     case blr_timestamp: text = "TIMESTAMP"; break;
     case blr_bool: text = "BOOLEAN"; break;
-    case blr_text: text = "CHAR(" + std::to_string(elementLength) + " bytes)"; break;
-    case blr_varying: text = "VARCHAR(" + std::to_string(elementLength) + " bytes)"; break;
-    default: text = "type code " + std::to_string(elementType); break;
+    case blr_text: text = Arg(Tr("Copy", "CHAR(%1 bytes)"), {std::to_string(elementLength)}); break;
+    case blr_varying: text = Arg(Tr("Copy", "VARCHAR(%1 bytes)"), {std::to_string(elementLength)}); break;
+    default: text = Arg(Tr("Copy", "type code %1"), {std::to_string(elementType)}); break;
   }
-  if (scale != 0) text += " with scale " + std::to_string(scale);
+  if (scale != 0) text += Arg(Tr("Copy", " with scale %1"), {std::to_string(scale)});
   if (IsText(elementType)) text += " CHARACTER SET " + (charsetName.empty() ? std::to_string(charset) : charsetName);
   text += '[';
   for (std::size_t d = 0; d < bounds.size(); ++d) {

@@ -56,18 +56,24 @@ TSettingsFile OpenSettingsFile(const TEnvironment& environment) {
     return file;
   struct stat info;
   if (stat(file.path.c_str(), &info) != 0) return file;
-  if (info.st_mode & (S_IRWXG | S_IRWXO)) {
-    file.refusal = Arg(Tr("Settings", "The settings file %1 can be read by other users, so its passwords are not "
-                                      "used; make it private with: chmod 600 %1"),
-                       {file.path});
-    return file;
-  }
   std::ifstream in(file.path);
   if (!in) {
     file.refusal = Arg(Tr("Settings", "The settings file %1 cannot be read"), {file.path});
     return file;
   }
   file.ini = ReadIni(in);
+  // A password others can read is no secret any more, wherever the passwords of this run
+  // come from: the whole file is refused, so that its owner hears of it. Without a
+  // password the file holds nothing secret.
+  bool password = false;
+  for (const auto& [section, keys] : file.ini)
+    if (auto k = keys.find("password"); k != keys.end() && !k->second.empty()) password = true;
+  if (password && (info.st_mode & (S_IRWXG | S_IRWXO))) {
+    file.refusal = Arg(Tr("Settings", "The settings file %1 can be read by other users and holds a password, so it "
+                                      "is not used; make it private with: chmod 600 %1"),
+                       {file.path});
+    file.ini.clear();
+  }
   return file;
 }
 
@@ -155,7 +161,7 @@ TCredentials LoadConnection(const TEnvironment& environment, const TSettingsFile
 
   auto password = fromEnvironment(passwordVariable, "ISC_PASSWORD");
   auto user = fromEnvironment(userVariable, "ISC_USER");
-  if (!password && !file.refusal.empty()) {
+  if (!file.refusal.empty()) {
     credentials.refusal = file.refusal;
     return credentials;
   }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "db_error.h"
+#include "held_row.h"
 
 namespace pasaje {
 namespace {
@@ -45,10 +46,23 @@ TStatementBlocks::TStatementBlocks(TStatement& statement, const TBlockLimits& li
                                 : std::min(limits.rows, limits.values / std::max<std::size_t>(1, columns)))),
       executeEach_(limits.executeEach) {}
 
+void TStatementBlocks::ExecQuery() {
+  TConnection& destino = statement_.Connection();
+  TWaitWatcher* watcher = destino.WaitWatcher();
+  if (!watcher || lockTimeout_.count() <= 0) return statement_.ExecQuery();
+  // Whoever shows it learns the wait's cause only from how long it lasts.
+  watcher->Await({.cause = TWait::TCause::HeldRow,
+                  .database = destino.DatabaseName(),
+                  .server = destino.Credentials().server ? destino.Credentials().server->value : std::string(),
+                  .limit = lockTimeout_,
+                  .holder = [&destino] { return CurrentHolders(destino); }},
+                 [this] { statement_.ExecQuery(); });
+}
+
 bool TStatementBlocks::Execute() {
   const auto started = std::chrono::steady_clock::now();
   try {
-    statement_.ExecQuery();
+    ExecQuery();
     return true;
   } catch (const EDatabaseError& error) {
     if (!IsHeldRow(error)) throw;
@@ -72,7 +86,7 @@ void TStatementBlocks::ExecuteAlone(std::string_view sql) {
   // Or the row's holder ended before the lock timeout: a statement that waited for a
   // row another transaction changed fails when that transaction commits, and the same
   // statement now changes the row as it was committed.
-  statement_.ExecQuery();
+  ExecQuery();
 }
 
 void TStatementBlocks::RunAlone(std::string_view sql, const TRow& row) {
@@ -166,7 +180,7 @@ void TStatementBlocks::Flush() {
     const auto started = std::chrono::steady_clock::now();
     try {
       statement_.SetSQL(block_);
-      statement_.ExecQuery();
+      ExecQuery();
     } catch (const EDatabaseError& error) {
       // A lost connection or transaction is no row's fault, and no row would go alone either.
       if (!IsStatementError(error)) throw;

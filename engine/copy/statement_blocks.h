@@ -99,6 +99,9 @@ class TStatementBlocks {
   void ExecuteAlone(std::string_view sql);
   // ExecuteAlone, or the row kept back.
   void RunAlone(std::string_view sql, const TRow& row);
+  // Executes the statement as it stands, through the connection's wait watcher when it
+  // may wait for a held row.
+  void ExecQuery();
   // Executes the statement; false when it failed on a held row before the lock timeout.
   bool Execute();
   struct TWaiting;

@@ -132,6 +132,16 @@ std::vector<unsigned char> TConnection::AttachParameters() const {
 void TConnection::Open() {
   if (Connected()) return;
   if (!credentials_.refusal.empty()) throw EDatabaseError(credentials_.refusal);
+  if (!watcher_) return AttachNow();
+  TWait wait{.cause = TWait::TCause::Server,
+             .database = databaseName_,
+             .server = credentials_.server ? credentials_.server->value : std::string(),
+             .limit = std::chrono::seconds(credentials_.connectTimeout),
+             .holder = {}};
+  watcher_->Await(wait, [this] { AttachNow(); });
+}
+
+void TConnection::AttachNow() {
   const std::string name = AttachName(databaseName_, credentials_.server);
   const std::vector<unsigned char> parameters = AttachParameters();
   const std::chrono::seconds timeout(credentials_.connectTimeout);

@@ -8,6 +8,7 @@
 #include "db_error.h"
 #include "fb_owner.h"
 #include "server_setting.h"
+#include "waits.h"
 
 namespace pasaje {
 
@@ -53,8 +54,14 @@ class TConnection {
   TConnection& operator=(const TConnection&) = delete;
 
   void SetCredentials(TCredentials credentials) { credentials_ = std::move(credentials); }
-  // Attaches unless already attached.
+  const TCredentials& Credentials() const { return credentials_; }
+  const std::string& DatabaseName() const { return databaseName_; }
+  // Attaches unless already attached; through `watcher`, when one is set, which shows
+  // the wait for a server that does not answer.
   void Open();
+  // Who shows this connection's long waits (none: they are not shown); it must outlive them.
+  void SetWaitWatcher(TWaitWatcher* watcher) { watcher_ = watcher; }
+  TWaitWatcher* WaitWatcher() const { return watcher_; }
   // Frees every query's statement on it, ends every active transaction on it
   // by commit (rollback when that fails, never raising), then detaches.
   void Close();
@@ -83,6 +90,7 @@ class TConnection {
   void Unregister(TQuery* query);
   // A failed attach's error: which database, on which server, then why.
   EDatabaseError AttachFailure(const std::string& cause, std::vector<long> codes = {}) const;
+  void AttachNow();
 
   std::string databaseName_;
   std::string role_;
@@ -93,6 +101,7 @@ class TConnection {
   int odsMajor_ = 0;
   std::vector<TTransaction*> transactions_;
   std::vector<TQuery*> queries_;
+  TWaitWatcher* watcher_ = nullptr;
 };
 
 class TTransaction {

@@ -28,6 +28,7 @@ class TStatement {
   TStatement& operator=(const TStatement&) = delete;
 
   void SetSQL(std::string_view sql);
+  TConnection& Connection() const { return connection_; }
   // The text as sent: the statement followed by CR LF.
   const std::string& SentText() const { return text_; }
   // Prepares and executes the statement in one call with the connection's

@@ -17,6 +17,7 @@ namespace {
 // runs a statement right now).
 struct THolder {
   std::string transaction, user, address, process, pid;
+  bool running = false;  // its attachment is running a statement right now
 };
 
 std::vector<THolder> OtherWriters(TConnection& destino) {
@@ -25,7 +26,8 @@ std::vector<THolder> OtherWriters(TConnection& destino) {
   query.SetSQL(
       "select cast(t.mon$transaction_id as varchar(20)), cast(trim(a.mon$user) as varchar(63)),"
       " cast(a.mon$remote_address as varchar(255)), cast(a.mon$remote_process as varchar(255)),"
-      " cast(a.mon$remote_pid as varchar(20))"
+      " cast(a.mon$remote_pid as varchar(20)),"
+      " (select count(*) from mon$statements s where s.mon$attachment_id = a.mon$attachment_id and s.mon$state = 1)"
       " from mon$transactions t join mon$attachments a on a.mon$attachment_id = t.mon$attachment_id"
       " where t.mon$attachment_id <> current_connection and t.mon$read_only = 0");
   std::vector<THolder> holders;
@@ -33,7 +35,11 @@ std::vector<THolder> OtherWriters(TConnection& destino) {
     const TField& field = query.Fields().at(column);
     return field.value.isNull ? std::string() : std::string(field.value.bytes);
   };
-  for (query.Open(); !query.Eof(); query.Next()) holders.push_back({text(0), text(1), text(2), text(3), text(4)});
+  for (query.Open(); !query.Eof(); query.Next()) {
+    const FieldData& running = query.Fields().at(5).value;
+    holders.push_back({text(0), text(1), text(2), text(3), text(4),
+                       !running.isNull && running.bytes.find_first_not_of('\0') != std::string::npos});
+  }
   query.Close();
   look.Commit();
   return holders;
@@ -66,15 +72,40 @@ bool IsCopy(const THolder& writer, const std::string& program) {
 }
 
 std::string Describe(const THolder& holder) {
+  std::vector<std::string> parts;
+  if (!holder.process.empty()) parts.push_back(holder.process);
+  if (!holder.pid.empty()) parts.push_back(Arg(Tr("Copy", "process %1"), {holder.pid}));
+  if (!holder.user.empty()) parts.push_back(Arg(Tr("Copy", "user %1"), {holder.user}));
+  if (!holder.address.empty()) parts.push_back(Arg(Tr("Copy", "from %1"), {holder.address}));
   std::string text;
-  if (!holder.process.empty()) text += holder.process;
-  if (!holder.pid.empty()) text += (text.empty() ? "process " : ", process ") + holder.pid;
-  if (!holder.user.empty()) text += (text.empty() ? "user " : ", user ") + holder.user;
-  if (!holder.address.empty()) text += (text.empty() ? "from " : ", from ") + holder.address;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
   return text;
 }
 
 }  // namespace
+
+std::string CurrentHolders(const TConnection& destino) noexcept {
+  try {
+    TConnection monitor(destino.DatabaseName());
+    monitor.SetCredentials(destino.Credentials());
+    monitor.Open();
+    const std::string self = std::to_string(getpid());
+    std::string text;
+    for (THolder writer : OtherWriters(monitor)) {
+      // This process's attachment that runs a statement is the one waiting.
+      if (writer.pid == self && writer.running) continue;
+      writer.process = std::string(BaseName(writer.process));
+      // One attachment's several transactions are one holder.
+      const std::string holder = Describe(writer);
+      if (("; " + text + "; ").find("; " + holder + "; ") == std::string::npos)
+        text += (text.empty() ? "" : "; ") + holder;
+    }
+    monitor.Close();
+    return text;
+  } catch (...) {
+    return {};
+  }
+}
 
 std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int lockTimeout) noexcept {
   const bool held = IsHeldRow(error);

@@ -14,4 +14,11 @@ namespace pasaje {
 // the write waited for the row, in seconds. Never raises.
 std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int lockTimeout) noexcept;
 
+// Who holds rows of `destino` now, while a write of this process waits for one: the
+// transactions that may write of every other attachment but the waiting one, as
+// "isql-fb, process 18516, user SYSDBA, from 127.0.0.1/44946", asked through an
+// attachment of its own (the waiting one is busy); empty when none or when that cannot
+// be told. Never raises.
+std::string CurrentHolders(const TConnection& destino) noexcept;
+
 }  // namespace pasaje

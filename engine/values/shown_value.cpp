@@ -113,6 +113,8 @@ std::string ShownBytes(std::string_view bytes) {
 std::string ShownValue(const FieldData& value, unsigned charsetId, int dialect) {
   if (value.isNull) return "NULL";
   if (value.kind == FieldKind::Array) return ShownBytes(value.bytes);
+  // SQL's own words, as NULL is, in every language: what a reader types into isql.
+  if (value.kind == FieldKind::Boolean) return value.bytes.size() == 1 && value.bytes[0] != 0 ? "TRUE" : "FALSE";
   if (!IsText(value.kind)) return ValueText(value, dialect);
   if (!DecodesItself(charsetId)) return ShownBytes(value.bytes);
   return ShownText(value.bytes, charsetId);

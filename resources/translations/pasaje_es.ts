@@ -169,7 +169,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <name>Copy</name>
     <message>
         <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, and its row needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
-        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 bytes, y su fila necesita una sentencia de %4 bytes, más que los %5 bytes que acepta el servidor.</translation>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 octetos, y su fila necesita una sentencia de %4 octetos, más que los %5 octetos que acepta el servidor.</translation>
     </message>
     <message>
         <source>%1 and %2</source>
@@ -245,7 +245,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
     <message>
         <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, which needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
-        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 bytes, que necesita una sentencia de %4 bytes, más que los %5 bytes que acepta el servidor.</translation>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 octetos, que necesita una sentencia de %4 octetos, más que los %5 octetos que acepta el servidor.</translation>
     </message>
     <message>
         <source>; the copy waited %1 s for it</source>
@@ -275,6 +275,34 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>The value %1 (%2) would arrive as %3 in the destination column (%4). The copy does not round values unless round_to_destination=true is set in [Destino].</source>
         <translation>El valor %1 (%2) llegaría como %3 a la columna del destino (%4). La copia no redondea valores salvo que se fije round_to_destination=true en [Destino].</translation>
     </message>
+    <message>
+        <source>CHAR(%1 bytes)</source>
+        <translation>CHAR(%1 octetos)</translation>
+    </message>
+    <message>
+        <source>VARCHAR(%1 bytes)</source>
+        <translation>VARCHAR(%1 octetos)</translation>
+    </message>
+    <message>
+        <source>type code %1</source>
+        <translation>código de tipo %1</translation>
+    </message>
+    <message>
+        <source> with scale %1</source>
+        <translation> con escala %1</translation>
+    </message>
+    <message>
+        <source>process %1</source>
+        <translation>proceso %1</translation>
+    </message>
+    <message>
+        <source>user %1</source>
+        <translation>usuario %1</translation>
+    </message>
+    <message>
+        <source>from %1</source>
+        <translation>desde %1</translation>
+    </message>
 </context>
 <context>
     <name>Database</name>
@@ -292,7 +320,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
     <message>
         <source>%1 is longer than 255 bytes</source>
-        <translation>%1 tiene más de 255 bytes</translation>
+        <translation>%1 tiene más de 255 octetos</translation>
     </message>
     <message>
         <source>The user name</source>
@@ -356,7 +384,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
     <message>
         <source>Column %1 is an array of %2 bytes, more than the client&apos;s slice calls take</source>
-        <translation>La columna %1 es un arreglo de %2 bytes, más de lo que aceptan las llamadas de arreglos del cliente</translation>
+        <translation>La columna %1 es un arreglo de %2 octetos, más de lo que aceptan las llamadas de arreglos del cliente</translation>
     </message>
     <message>
         <source>Column %1 is an array of %2, whose elements the program cannot copy</source>
@@ -364,7 +392,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
     <message>
         <source>The array in column %1 came with %2 bytes instead of %3</source>
-        <translation>El arreglo de la columna %1 llegó con %2 bytes en lugar de %3</translation>
+        <translation>El arreglo de la columna %1 llegó con %2 octetos en lugar de %3</translation>
     </message>
     <message>
         <source>Column %1 holds an array whose VARCHAR element has a NUL byte inside, which the client&apos;s array calls cannot carry</source>
@@ -372,7 +400,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
     <message>
         <source>The array for column %1 has %2 bytes instead of %3</source>
-        <translation>El arreglo para la columna %1 tiene %2 bytes en lugar de %3</translation>
+        <translation>El arreglo para la columna %1 tiene %2 octetos en lugar de %3</translation>
     </message>
     <message>
         <source>Size Mismatch - Field %1 size is too small for data</source>
@@ -476,16 +504,36 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>; values rounded by the destination: %1</source>
         <translation>; valores redondeados por el destino: %1</translation>
     </message>
+    <message>
+        <source>%1 does not answer: waiting up to %2 s more</source>
+        <translation>%1 no responde: se espera hasta %2 s más</translation>
+    </message>
+    <message>
+        <source>%1 on the server %2 does not answer: waiting up to %3 s more</source>
+        <translation>%1 en el servidor %2 no responde: se espera hasta %3 s más</translation>
+    </message>
+    <message>
+        <source>A row of %1 is held by another transaction: waiting up to %2 s more</source>
+        <translation>Un registro de %1 está tomado por otra transacción: se espera hasta %2 s más</translation>
+    </message>
+    <message>
+        <source>A row of %1 is held by %2: waiting up to %3 s more</source>
+        <translation>Un registro de %1 está tomado por %2: se espera hasta %3 s más</translation>
+    </message>
+    <message>
+        <source>%1 arrived: finishing %2 (%3 of %4 rows), which is committed, then stopping</source>
+        <translation>Llegó %1: se termina %2 (%3 de %4 registros), que se confirma, y luego se detiene</translation>
+    </message>
+    <message>
+        <source>%1 arrived: stopping before the next table</source>
+        <translation>Llegó %1: se detiene antes de la tabla siguiente</translation>
+    </message>
 </context>
 <context>
     <name>Settings</name>
     <message>
         <source>The server set by %1, &quot;%2&quot;, is not a host name, an IPv4 address or an IPv6 address in brackets, optionally followed by / and a port or service name (as in oficina, 192.168.1.20/3051 or [2001:db8::20]/gds_db)</source>
         <translation>El servidor que indica %1, &quot;%2&quot;, no es un nombre de equipo, una dirección IPv4 ni una dirección IPv6 entre corchetes, seguidos o no de / y un puerto o un nombre de servicio (como en oficina, 192.168.1.20/3051 o [2001:db8::20]/gds_db)</translation>
-    </message>
-    <message>
-        <source>The settings file %1 can be read by other users, so its passwords are not used; make it private with: chmod 600 %1</source>
-        <translation>El archivo de configuración %1 lo pueden leer otros usuarios, así que sus contraseñas no se usan; hágalo privado con: chmod 600 %1</translation>
     </message>
     <message>
         <source>The settings file %1 cannot be read</source>
@@ -522,6 +570,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>The setting %1, &quot;%2&quot;, is neither a number of rows nor a percentage up to 100%</source>
         <translation>El valor de %1, &quot;%2&quot;, no es ni un número de registros ni un porcentaje de hasta 100%</translation>
+    </message>
+    <message>
+        <source>The settings file %1 can be read by other users and holds a password, so it is not used; make it private with: chmod 600 %1</source>
+        <translation>El archivo de configuración %1 lo pueden leer otros usuarios y guarda una contraseña, así que no se usa; hágalo privado con: chmod 600 %1</translation>
     </message>
 </context>
 <context>
@@ -631,7 +683,7 @@ Vea pasaje(1) para la configuración y las copias programadas.
     </message>
     <message>
         <source>... (%1 bytes)</source>
-        <translation>... (%1 bytes)</translation>
+        <translation>... (%1 octetos)</translation>
     </message>
     <message>
         <source>the destination table has no primary key to match its rows by</source>
@@ -727,6 +779,38 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>Deleting %1 rows of %2</source>
         <translation>Borrando %1 registros de %2</translation>
+    </message>
+    <message>
+        <source>The server %1 has not answered yet</source>
+        <translation>El servidor %1 todavía no respondió</translation>
+    </message>
+    <message>
+        <source>Another transaction changed it and has not committed</source>
+        <translation>Otra transacción lo modificó y todavía no lo confirmó</translation>
+    </message>
+    <message>
+        <source>Held by %1</source>
+        <translation>Lo tiene %1</translation>
+    </message>
+    <message>
+        <source>Stopped at %1 by an error</source>
+        <translation>Detenida en %1 por un error</translation>
+    </message>
+    <message>
+        <source>Start the program again to copy the rest.</source>
+        <translation>Inicie el programa de nuevo para copiar el resto.</translation>
+    </message>
+    <message>
+        <source>Start the program again to finish the deletions.</source>
+        <translation>Inicie el programa de nuevo para terminar los borrados.</translation>
+    </message>
+    <message>
+        <source>%1 does not answer: %2 s left</source>
+        <translation>%1 no responde: quedan %2 s</translation>
+    </message>
+    <message>
+        <source>Row held in %1: %2 s left</source>
+        <translation>Registro tomado en %1: quedan %2 s</translation>
     </message>
 </context>
 </TS>

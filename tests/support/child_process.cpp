@@ -99,7 +99,10 @@ TChildRun RunPasajeUndated(const std::vector<std::string>& arguments) {
   return run;
 }
 
-TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments) { return RunWithPipes(arguments, {}, true); }
+TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments,
+                                const std::function<void(pid_t, const std::string&)>& onErrorLine) {
+  return RunWithPipes(arguments, onErrorLine, true);
+}
 
 TChildRun RunPasajeOnTerminal(const std::vector<std::string>& arguments, int columns,
                               const std::function<void(pid_t, const std::string&)>& onOutput) {

@@ -28,7 +28,8 @@ TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
 TChildRun RunPasajeUndated(const std::vector<std::string>& arguments);
 
 // The same with its standard error as systemd gives a service's: JOURNAL_STREAM names it.
-TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments);
+TChildRun RunPasajeUnderJournal(const std::vector<std::string>& arguments,
+                                const std::function<void(pid_t, const std::string&)>& onErrorLine = {});
 
 // The same on a terminal `columns` wide; `err` holds everything the terminal
 // showed, and `onOutput` sees it after each read, with the child's pid.
