@@ -428,7 +428,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
     }
     qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()) + where);
     qOrigen.SetBlobContents(blobs);
-    qOrigen.SetStreamedBlobs(kStreamedBlobBytes);
+    qOrigen.SetStreamedBlobs(streamedBlobs_.value_or(kStreamedBlobBytes));
     // The comparison told the progress of every source row: the rows are not counted twice.
     TDataLink* const link = qOrigen.DataLink();
     if (toWrite) qOrigen.SetDataLink(nullptr);

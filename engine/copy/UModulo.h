@@ -59,6 +59,9 @@ class TModulo {
   // Whether short blobs come with their source rows: chosen from the source's link
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
+  // Blobs longer than this go from the source to the destination in segments, after
+  // their row: longer than a statement unless set here.
+  void SetStreamedBlobs(std::optional<std::uint64_t> bytes) { streamedBlobs_ = bytes; }
   // Whether a copy writes only the source rows missing in the destination or differing
   // there: the table is compared first, in the transaction that writes it, as --verify
   // compares it. Off unless set. A table that comparison cannot match by a key is
@@ -182,6 +185,7 @@ class TModulo {
   std::string statement_;  // reused for every row
   std::optional<TBlockLimits> blockLimits_;
   std::optional<bool> blobsWithRows_;
+  std::optional<std::uint64_t> streamedBlobs_;
   bool changedOnly_ = false;
   int64_t writtenRows_ = 0;
   int64_t equalRows_ = 0;
