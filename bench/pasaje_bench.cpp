@@ -8,6 +8,9 @@
 //   pasaje_bench immediate STATEMENTS       the texts, one IAttachment::execute call each
 //   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
+//   pasaje_bench large-fill ROWS            ROWS pictures of 1 MB into the source's FOTOS
+//   pasaje_bench large-program              the data module's copy of FOTOS
+//   pasaje_bench large-prepared             FOTOS by one prepared statement with a blob parameter
 //   pasaje_bench qt-version                 the version of the Qt library it runs with
 //
 // PASAJE_BENCH_BLOCKS=together:K or each:K makes the program's blocks K rows long whatever
@@ -43,6 +46,7 @@
 #include "db_query.h"
 #include "fb_handles.h"
 #include "fb_status.h"
+#include "large_bench.h"
 #include "settings.h"
 #include "table_comparison.h"
 #include "windowing.h"
@@ -528,7 +532,8 @@ int Verify() {
 int Usage() {
   std::fprintf(stderr,
                "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
-               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | qt-version\n");
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | large-fill ROWS |"
+               " large-program | large-prepared | qt-version\n");
   return 2;
 }
 
@@ -542,6 +547,9 @@ int Main(int argc, char** argv) {
   if (method == "classic" && argc == 3) return Classic(argv[2]);
   if (method == "prepared" && argc == 3) return Prepared(argv[2]);
   if (method == "verify" && argc == 2) return Verify();
+  if (method == "large-fill" && argc == 3) return LargeFill(std::stol(argv[2]));
+  if (method == "large-program" && argc == 2) return LargeProgram();
+  if (method == "large-prepared" && argc == 2) return LargePrepared();
   if (method == "qt-version" && argc == 2) return std::printf("%s\n", qVersion()) < 0;
   return Usage();
 }
