@@ -94,14 +94,16 @@ TEST_F(TLargeValueTest, TextPastTheStatementLimitArrivesCharacterForCharacter) {
       ASSERT_EQ(copied.size(), 3u);
       EXPECT_TRUE(copied[0][1].second == c.expected) << "a text of " << copied[0][1].second.size() << " bytes";
       EXPECT_EQ(copied[1][1].second, "corto");
+      // Compared in segments, the source carried as the copy carried it.
+      EXPECT_TRUE(Compare("Notas").Equal());
     }
     End();
     Begin();
   }
 }
 
-// --verify finds such a copy equal, and one byte changed at its end; --changed-only then
-// writes that row alone.
+// --verify finds such a copy equal, compared in segments, and one byte changed at its end;
+// --changed-only then writes that row alone.
 TEST_F(TLargeValueTest, VerifyAndChangedOnlySeeTheLastByte) {
   const char* schema = "create table Fotos (CODIGO integer not null primary key, FOTO blob sub_type binary);";
   CreateDatabase("Distribuidora", schema);
@@ -113,12 +115,17 @@ TEST_F(TLargeValueTest, VerifyAndChangedOnlySeeTheLastByte) {
   ASSERT_EQ(CopyError("Fotos"), "");
   EXPECT_TRUE(Compare("Fotos").Equal());
 
-  RunSql("Distribuir", "update Fotos set FOTO = overlay(FOTO placing x'EE' from " + std::to_string(kPastTheLimit) +
-                           ") where CODIGO = 1; commit;");
+  picture.back() = '\xEE';
+  InsertBlob(EmbeddedSettings().destino, "Distribuir", "update Fotos set FOTO = ? where CODIGO = 1",
+             [&](const auto& write) { write(picture); });
   const TTableComparison changed = Compare("Fotos");
   EXPECT_EQ(changed.changed, 1);
   ASSERT_EQ(changed.differences.size(), 1u);
   EXPECT_EQ(changed.differences[0].column, "FOTO");
+  const std::string size = "a value of " + std::to_string(kPastTheLimit) + " bytes, first difference at byte " +
+                           std::to_string(kPastTheLimit) + ": ";
+  EXPECT_EQ(changed.differences[0].source, size + "61");  // the last byte, an "a" of the padding
+  EXPECT_EQ(changed.differences[0].destination, size + "EE");
 
   TModulo modulo(EmbeddedSettings());
   modulo.SetChangedOnly(true);

@@ -14,6 +14,7 @@
 #include "db_error.h"
 #include "held_row.h"
 #include "shown_value.h"
+#include "segmented_comparison.h"
 #include "table_comparison.h"
 #include "source_select.h"
 #include "statement_blocks.h"
@@ -83,9 +84,6 @@ std::string RowName(const std::string& tabla, const std::string& key, int64_t fi
 constexpr unsigned kOctets = 1;
 constexpr unsigned kUnicodeFss = 3;
 constexpr unsigned kUtf8 = 4;
-// Blobs longer than a statement are not read with their rows: their literals could never
-// be sent, and their contents go from the source to the destination in segments.
-constexpr std::uint64_t kStreamedBlobBytes = kMaxStatementBytes;
 // How many source keys one probe of the destination looks up.
 constexpr size_t kMergeProbes = 32;
 // How many rows --changed-only reads again by their keys; more are found by reading the

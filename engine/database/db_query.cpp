@@ -142,14 +142,28 @@ void TQuery::Next() {
   Notify();
 }
 
-void TQuery::ReadStreamedBlob(const FieldData& value, const std::function<void(std::string_view)>& segment) {
+TBlobPieces::TBlobPieces(std::unique_ptr<TBlobReader> reader) : reader_(std::move(reader)) {}
+TBlobPieces::~TBlobPieces() = default;
+TBlobPieces::TBlobPieces(TBlobPieces&&) noexcept = default;
+TBlobPieces& TBlobPieces::operator=(TBlobPieces&&) noexcept = default;
+
+std::string_view TBlobPieces::Next() {
+  const std::string_view piece = reader_->Next();
+  if (piece.empty()) reader_->Close();
+  return piece;
+}
+
+TBlobPieces TQuery::OpenStreamedBlob(const FieldData& value) {
   ISC_QUAD id;
   if (!value.streamed || value.bytes.size() != sizeof id)
-    throw std::logic_error("ReadStreamedBlob: the value is no streamed blob");
+    throw std::logic_error("OpenStreamedBlob: the value is no streamed blob");
   std::memcpy(&id, value.bytes.data(), sizeof id);
-  TBlobReader blob(connection_.Attachment(), transaction_.Handle(), id);
+  return TBlobPieces(std::make_unique<TBlobReader>(connection_.Attachment(), transaction_.Handle(), id));
+}
+
+void TQuery::ReadStreamedBlob(const FieldData& value, const std::function<void(std::string_view)>& segment) {
+  TBlobPieces blob = OpenStreamedBlob(value);
   for (std::string_view piece = blob.Next(); !piece.empty(); piece = blob.Next()) segment(piece);
-  blob.Close();
 }
 
 bool TQuery::FetchRow() { return ahead_ ? ahead_->Next(fields_) : fetch_->Next(fields_); }

@@ -17,6 +17,22 @@ namespace pasaje {
 
 class TRowFetch;
 struct TRowLayout;
+class TBlobReader;
+
+// The content of a streamed blob, piece by piece.
+class TBlobPieces {
+ public:
+  explicit TBlobPieces(std::unique_ptr<TBlobReader> reader);
+  ~TBlobPieces();
+  TBlobPieces(TBlobPieces&&) noexcept;
+  TBlobPieces& operator=(TBlobPieces&&) noexcept;
+  // The next piece, viewing this object's buffer until the next call; empty at the end,
+  // when the blob is closed.
+  std::string_view Next();
+
+ private:
+  std::unique_ptr<TBlobReader> reader_;
+};
 
 // A read query on a connection, in a transaction. It is used by one thread; reading
 // ahead, a cursor of its own has another thread read the rows.
@@ -42,6 +58,8 @@ class TQuery {
   // piece, in the query's transaction. Reading ahead, the reader waits at a row with
   // such a blob until the next row is taken, so this has the connection to itself.
   void ReadStreamedBlob(const FieldData& value, const std::function<void(std::string_view)>& segment);
+  // The same, taken piece by piece; under the same condition while it is read.
+  TBlobPieces OpenStreamedBlob(const FieldData& value);
   // Attaches the connection, starts the transaction and prepares the query when
   // needed, so that Fields() describes its result before it opens.
   void Describe();

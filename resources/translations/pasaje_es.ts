@@ -586,6 +586,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <source>, first difference at byte %1: %2</source>
         <translation>, primera diferencia en el byte %1: %2</translation>
     </message>
+    <message>
+        <source>a value of %1 bytes</source>
+        <translation>un valor de %1 bytes</translation>
+    </message>
 </context>
 <context>
     <name>Window</name>
