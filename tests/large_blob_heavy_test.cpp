@@ -1,5 +1,6 @@
 // A picture of 200 MB: copied byte for byte in segments, embedded and through a server,
-// with the copy's peak memory hardly above that of the same table without it. Slow (a
+// with the peak memory of the copy, of --verify and of --changed-only hardly above that of the same table
+// without it. Slow (a
 // minute or more): labelled heavy, and left out of the sanitized builds, where it takes
 // many minutes.
 
@@ -62,6 +63,29 @@ class THeavyBlobTest : public TCopyAndCompareTest {
     const std::uint64_t peak = Memory("VmHWM:");
     return peak > before ? peak - before : 0;
   }
+  // The same for a copy with --changed-only that finds every row equal.
+  std::uint64_t ChangedOnlyGrowth(const std::string& table) {
+    ResetPeak();
+    const std::uint64_t before = Memory("VmRSS:");
+    {
+      TModulo modulo(EmbeddedSettings());
+      modulo.SetChangedOnly(true);
+      modulo.DataModuleCreate();
+      modulo.PasarTabla(table);
+      EXPECT_EQ(modulo.WrittenRows(), 0);
+      modulo.DataModuleDestroy();
+    }
+    const std::uint64_t peak = Memory("VmHWM:");
+    return peak > before ? peak - before : 0;
+  }
+  // The same for --verify's comparison of `table`, which must find it equal.
+  std::uint64_t VerifyGrowth(const std::string& table) {
+    ResetPeak();
+    const std::uint64_t before = Memory("VmRSS:");
+    EXPECT_TRUE(Compare(table).Equal());
+    const std::uint64_t peak = Memory("VmHWM:");
+    return peak > before ? peak - before : 0;
+  }
 };
 
 TEST_F(THeavyBlobTest, PictureOf200MbArrivesByteForByteInSixteenMbOfMemory) {
@@ -80,6 +104,9 @@ TEST_F(THeavyBlobTest, PictureOf200MbArrivesByteForByteInSixteenMbOfMemory) {
   // The same table without the picture, copied twice: the first warms the engine's caches.
   CopyGrowth("Fotos");
   const std::uint64_t without = CopyGrowth("Fotos");
+  VerifyGrowth("Fotos");
+  const std::uint64_t verifyWithout = VerifyGrowth("Fotos");
+  const std::uint64_t changedWithout = ChangedOnlyGrowth("Fotos");
 
   TDigest written;
   InsertBlob(EmbeddedSettings().origen, "Distribuidora", "insert into Fotos values (1, ?, 'grande')",
@@ -88,6 +115,14 @@ TEST_F(THeavyBlobTest, PictureOf200MbArrivesByteForByteInSixteenMbOfMemory) {
   std::printf("peak memory growth of the copy: %llu KB without the picture, %llu KB with it\n",
               static_cast<unsigned long long>(without >> 10), static_cast<unsigned long long>(with >> 10));
   EXPECT_LE(with, without + (16u << 20)) << "without the picture " << without << " bytes, with it " << with;
+  const std::uint64_t verifyWith = VerifyGrowth("Fotos");
+  std::printf("peak memory growth of --verify: %llu KB without the picture, %llu KB with it\n",
+              static_cast<unsigned long long>(verifyWithout >> 10), static_cast<unsigned long long>(verifyWith >> 10));
+  EXPECT_LE(verifyWith, verifyWithout + (16u << 20));
+  const std::uint64_t changedWith = ChangedOnlyGrowth("Fotos");
+  std::printf("peak memory growth of --changed-only: %llu KB without the picture, %llu KB with it\n",
+              static_cast<unsigned long long>(changedWithout >> 10), static_cast<unsigned long long>(changedWith >> 10));
+  EXPECT_LE(changedWith, changedWithout + (16u << 20));
 
   const std::string select = "select FOTO from Fotos where CODIGO = 1";
   EXPECT_EQ(BlobDigest(EmbeddedSettings().origen, "Distribuidora", select), written);
