@@ -27,8 +27,9 @@ bool TRowQueue::Put(TSourceRow&& row, size_t part) {
   into.rows.push_back(std::move(row));
   if (takerWaiting_) rowForTaker_.notify_one();
   if (holds) {
-    readerHeld_ = true;
+    readerHeld_ = readerWaiting_ = true;
     roomForReader_.wait(lock, [&] { return stopped_ || !readerHeld_; });
+    readerWaiting_ = false;
     if (stopped_) return false;
   }
   return true;
