@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,9 @@ int LargeFill(long rows) {
 
 int LargeProgram() {
   TModulo modulo(LoadSettings());
+  // PASAJE_BENCH_STREAMED=BYTES streams the blobs longer than that, to measure the choice.
+  if (const char* streamed = std::getenv("PASAJE_BENCH_STREAMED"); streamed && *streamed)
+    modulo.SetStreamedBlobs(std::stoull(streamed));
   modulo.DataModuleCreate();
   const long rows = modulo.ContarRegistros(kFotos);
   const auto start = Clock::now();
