@@ -11,12 +11,16 @@
 //   pasaje_bench immediate STATEMENTS       the texts, one IAttachment::execute call each
 //   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
+//   pasaje_bench large-fill ROWS            ROWS pictures of 1 MB into the source's FOTOS
+//   pasaje_bench large-program              the data module's copy of FOTOS
+//   pasaje_bench large-prepared             FOTOS by one prepared statement with a blob parameter
 //   pasaje_bench qt-version                 the version of the Qt library it runs with
 //
 // PASAJE_BENCH_BLOCKS=together:K or each:K makes the program's blocks K rows long whatever
 // the link, their statements compiled together or each run by EXECUTE STATEMENT, to
 // measure the choice. PASAJE_BENCH_PARTS=K makes verify read each side in K parts (1:
-// whole) whatever the link, likewise.
+// whole) whatever the link, likewise. PASAJE_BENCH_STREAMED=BYTES makes large-program
+// stream the blobs longer than that, likewise.
 //
 // Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
 // databases are the program's own names, "Distribuidora" and "Distribuir", with its
@@ -47,6 +51,7 @@
 #include "fb_handles.h"
 #include "fb_status.h"
 #include "foreign_keys.h"
+#include "large_bench.h"
 #include "missing_rows.h"
 #include "settings.h"
 #include "table_comparison.h"
@@ -542,7 +547,8 @@ int Verify() {
 int Usage() {
   std::fprintf(stderr,
                "usage: pasaje_bench capture STATEMENTS SCRIPT | program |"
-               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | delete | qt-version\n");
+               " immediate STATEMENTS | classic STATEMENTS | prepared STATEMENTS | verify | changed | delete |"
+               " large-fill ROWS | large-program | large-prepared | qt-version\n");
   return 2;
 }
 
@@ -557,6 +563,9 @@ int Main(int argc, char** argv) {
   if (method == "classic" && argc == 3) return Classic(argv[2]);
   if (method == "prepared" && argc == 3) return Prepared(argv[2]);
   if (method == "verify" && argc == 2) return Verify();
+  if (method == "large-fill" && argc == 3) return LargeFill(std::stol(argv[2]));
+  if (method == "large-program" && argc == 2) return LargeProgram();
+  if (method == "large-prepared" && argc == 2) return LargePrepared();
   if (method == "qt-version" && argc == 2) return std::printf("%s\n", qVersion()) < 0;
   return Usage();
 }

@@ -373,8 +373,8 @@ TEST_F(TModuloTest, RefusedStatementStopsTheReadingAheadWithTheCopy) {
 }
 
 // A row whose statement would pass the server's limit goes by more than one statement;
-// a value that alone passes it stops the table, naming it.
-TEST_F(TModuloTest, RowsPastTheStatementLimitAreSplitAndAValueThatAloneIsStopsTheTable) {
+// a value that alone passes it goes as a blob parameter.
+TEST_F(TModuloTest, RowsPastTheStatementLimitAreSplitAndAValueThatAloneGoesAsABlob) {
   const TCharset binary{"NONE", 1};  // a blob without a character set goes as its bytes
   const auto literalBytes = [&](size_t valueBytes) {
     std::string literal;
@@ -422,19 +422,15 @@ TEST_F(TModuloTest, RowsPastTheStatementLimitAreSplitAndAValueThatAloneIsStopsTh
     EXPECT_EQ(FirstDifference(reader.Source("Fotos"), reader.Destination("Fotos")), "");
   }
 
+  // A value whose statement alone would pass it goes after its row as a blob parameter.
   modulo_->TerminarLectura();
   RunSql("Distribuidora", "insert into Fotos values (4, " + blob(largestValue + 1) + ", x'04'); commit;");
-  EXPECT_EQ(ErrorOf([&] { modulo_->PasarTabla("Fotos"); }),
-            "Table Fotos cannot be copied: column FOTO holds a value of " + std::to_string(largestValue + 1) +
-                " bytes, which needs a statement of " + std::to_string(valueBytes(largestValue + 1)) +
-                " bytes, more than the " + std::to_string(kMaxStatementBytes) +
-                " bytes the server accepts.\r\nTable Fotos, row with CODIGO = '4', column FOTO");
-  // The earlier tables stay; the failed copy of the table left it as the first one had.
+  modulo_->PasarTabla("Fotos");
   modulo_->DataModuleDestroy();
   modulo_.reset();
   TRawReader reader(EmbeddedSettings());
   EXPECT_EQ(FirstDifference(reader.Source("Listas"), reader.Destination("Listas")), "");
-  EXPECT_EQ(reader.Destination("Fotos").size(), 3u);
+  EXPECT_EQ(FirstDifference(reader.Source("Fotos"), reader.Destination("Fotos")), "");
 }
 
 TEST_F(TModuloTest, CountAboveThirtyTwoBitsIsAnOverflow) {

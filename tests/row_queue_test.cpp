@@ -34,6 +34,40 @@ void WaitUntil(const std::function<bool()>& condition) {
   }
 }
 
+// A row whose blob the taker reads from the source itself keeps the reader waiting until
+// the taker takes the next row or stops: the two never use the connection at once.
+TEST(RowQueue, RowThatHoldsTheReaderKeepsItWaitingUntilTheNextTakeOrAStop) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "next row taken");
+    TRowQueue queue(4, 1 << 20);
+    std::atomic<int> put{0};
+    std::thread reader([&] {
+      TSourceRow held = Row(10);
+      held.holdsReader = true;
+      if (queue.Put(std::move(held))) ++put;
+      if (queue.Put(Row(10))) ++put;
+      queue.Finish(nullptr);
+    });
+    TSourceRow row;
+    ASSERT_TRUE(queue.Take(row));
+    EXPECT_TRUE(row.holdsReader);
+    WaitUntil([&] { return queue.ReaderWaiting(); });
+    EXPECT_EQ(put.load(), 0);
+    EXPECT_EQ(queue.Rows(), 0u);
+    if (stop) {
+      queue.Stop();
+      reader.join();
+      EXPECT_EQ(put.load(), 0);
+    } else {
+      ASSERT_TRUE(queue.Take(row));
+      EXPECT_FALSE(row.holdsReader);
+      EXPECT_FALSE(queue.Take(row));
+      reader.join();
+      EXPECT_EQ(put.load(), 2);
+    }
+  }
+}
+
 TEST(RowQueue, ReaderThatFindsItFullWakesOnlyOnceItIsHalfEmpty) {
   TRowQueue queue(4, 1 << 20);
   std::atomic<int> put{0};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "db_error.h"
+#include "fb_blob_stream.h"
 #include "fb_handles.h"
 #include "texts.h"
 
@@ -44,6 +45,7 @@ bool TRowFetch::Next(std::vector<TField>& fields) {
     const char* data = row + column.offset;
     FieldData& value = fields[f].value;
     value.isNull = isNull(column);
+    value.streamed = 0;
     if (value.isNull) {
       value.bytes = {};
       continue;
@@ -62,7 +64,13 @@ bool TRowFetch::Next(std::vector<TField>& fields) {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);
         try {
-          ReadBlob(attachment_, transaction_, id, blobs_[f], chunk_, status_);
+          if (!layout_->streamAbove) {
+            ReadBlob(attachment_, transaction_, id, blobs_[f], chunk_, status_);
+          } else if (const std::optional<std::uint64_t> length = ReadBlobUpTo(
+                         attachment_, transaction_, id, layout_->streamAbove, blobs_[f], chunk_, status_)) {
+            blobs_[f].assign(reinterpret_cast<const char*>(&id), sizeof id);
+            value.streamed = *length;
+          }
         } catch (EDatabaseError& error) {
           error.SetColumn(fields[f].name);
           throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ struct TRowLayout {
   // Of each blob field, the field that gives its content as text when the blob is
   // short enough (null otherwise); -1 when there is none.
   std::vector<int> inlineContent;
+  // Blobs longer than this are left unread, for their reader to take in segments
+  // (FieldData::streamed); 0: every blob is read whole.
+  std::uint64_t streamAbove = 0;
 };
 
 // The rows of one open cursor, fetched one at a time into fields' values, blobs and

@@ -14,6 +14,7 @@
 #include "db_error.h"
 #include "held_row.h"
 #include "shown_value.h"
+#include "segmented_comparison.h"
 #include "table_comparison.h"
 #include "source_select.h"
 #include "statement_blocks.h"
@@ -113,7 +114,8 @@ void AppendValues(std::string& out, const std::vector<TField>& fields, const TRo
                   const std::set<size_t>& emptied = {}) {
   for (size_t f = 0; f < plan.writable.size(); ++f) {
     if (!plan.writable[f]) continue;
-    if (emptied.count(f))
+    // A blob too long to come with its row is written into it afterwards.
+    if (emptied.count(f) || fields[f].value.streamed)
       out += "''";
     else if (plan.zoneOf[f] < 0)
       AppendCopyLiteral(out, fields[f].value, plan.literals[f], dialect);
@@ -439,6 +441,7 @@ void TModulo::PasarTabla(const std::string& tabla) {
     }
     qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()) + where);
     qOrigen.SetBlobContents(blobs);
+    qOrigen.SetStreamedBlobs(streamedBlobs_.value_or(kStreamedBlobBytes));
     // The comparison told the progress of every source row: the rows are not counted twice.
     TDataLink* const link = qOrigen.DataLink();
     if (toWrite) qOrigen.SetDataLink(nullptr);
@@ -643,6 +646,7 @@ size_t TModulo::WriteRows(const std::string& tabla, const TCatalogo& catalogo, T
       if (copia.blocks->Blocks() || keepsBack) row.key = KeyText(catalogo.primaryKey, qOrigen, keysJoined);
       copia.blocks->Add(statement_, std::move(row));
     }
+    WriteStreamedBlobs(tabla, catalogo, copia);
     if (!copia.arrays.empty()) {
       statement_.assign(arrayHead_);
       for (size_t k = 0; k < copia.keyFields.size(); ++k) {
@@ -712,23 +716,16 @@ void TModulo::WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo,
     return sql;
   };
   // Where the destination finds the row again.
-  std::string where = " where ";
-  for (const std::string& name : catalogo.destinoKey) {
-    const TField* field = ExactField(qOrigen, name);
-    if (!field || field - qOrigen.Fields().data() >= static_cast<std::ptrdiff_t>(own.size()))
-      throw tooLong(statement_.size() + 2);
-    if (where.size() > 7) where += " and ";
-    AppendColumnName(where, name, Destino.Dialect());
-    where += " = ";
-    AppendCopyLiteral(where, field->value, literals[field - qOrigen.Fields().data()], dialect);
-  }
-  if (catalogo.destinoKey.empty()) throw tooLong(statement_.size() + 2);
-  where += ';';
+  const std::optional<std::string> found = KeyCondition(catalogo, own, literals);
+  if (!found) throw tooLong(statement_.size() + 2);
+  const std::string& where = *found;
 
   // Its largest blobs go by statements of their own, as few as make the row fit.
   std::vector<size_t> blobs;
   for (size_t f = 0; f < own.size(); ++f)
-    if (plan.writable[f] && plan.zoneOf[f] < 0 && own[f].value.kind == FieldKind::Blob && !own[f].value.isNull) blobs.push_back(f);
+    if (plan.writable[f] && plan.zoneOf[f] < 0 && own[f].value.kind == FieldKind::Blob && !own[f].value.isNull &&
+        !own[f].value.streamed)
+      blobs.push_back(f);
   std::sort(blobs.begin(), blobs.end(),
             [&](size_t a, size_t b) { return own[a].value.bytes.size() > own[b].value.bytes.size(); });
   std::set<size_t> emptied;
@@ -747,12 +744,9 @@ void TModulo::WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo,
     AppendCopyLiteral(sql, own[f].value, literals[f], dialect);
     sql += where;
     if (sql.size() + 2 > kMaxStatementBytes) {
-      EDatabaseError error(Arg(Tr("Copy", "Table %1 cannot be copied: column %2 holds a value of %3 bytes, which "
-                                          "needs a statement of %4 bytes, more than the %5 bytes the server accepts."),
-                               {tabla, own[f].name, std::to_string(own[f].value.bytes.size()),
-                                std::to_string(sql.size() + 2), std::to_string(kMaxStatementBytes)}));
-      error.SetColumn(own[f].name);
-      throw error;
+      // Too long for a literal even alone: the value goes as a blob parameter.
+      WriteBlob(tabla, catalogo, own[f], literals[f], where);
+      continue;
     }
     qDestino.SetSQL(sql);
     try {

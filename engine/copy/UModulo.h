@@ -62,6 +62,9 @@ class TModulo {
   // Whether short blobs come with their source rows: chosen from the source's link
   // unless set here.
   void SetBlobsWithRows(std::optional<bool> withRows) { blobsWithRows_ = withRows; }
+  // Blobs longer than this go from the source to the destination in segments, after
+  // their row: longer than a statement unless set here.
+  void SetStreamedBlobs(std::optional<std::uint64_t> bytes) { streamedBlobs_ = bytes; }
   // Whether a copy writes only the source rows missing in the destination or differing
   // there: the table is compared first, reading the destination as committed, as --verify
   // compares it. Off unless set. A table that comparison cannot match by a key is
@@ -134,6 +137,20 @@ class TModulo {
   // into the row found by the destination's primary key, in the table's transaction.
   void WriteLargeRow(const std::string& tabla, const TCatalogo& catalogo, const std::string& head,
                      std::span<const TField> own, const TRowPlan& plan);
+  // The condition that finds the current row in the destination by its primary key
+  // (" where K = ...;"); none when the destination has no key or the source lacks one of
+  // its columns.
+  std::optional<std::string> KeyCondition(const TCatalogo& catalogo, std::span<const TField> own,
+                                          const std::vector<TColumnLiteral>& literals) const;
+  // Writes the value of `field` in the current row into the destination row `where`
+  // finds, by a statement whose parameter is a blob: its content goes in segments, read
+  // from the source blob when it is streamed, and a text into a column of another set is
+  // carried character by character as a literal would carry it.
+  void WriteBlob(const std::string& tabla, const TCatalogo& catalogo, const TField& field,
+                 const TColumnLiteral& literal, const std::string& where);
+  // Writes the current row's streamed blobs, after the row itself.
+  struct TCopia;
+  void WriteStreamedBlobs(const std::string& tabla, const TCatalogo& catalogo, TCopia& copia);
   // Two source keys, as an error names them, that the copy wrote into one destination
   // row; none when no two are found.
   std::optional<std::pair<std::string, std::string>> MergedRows(const std::string& tabla, const TCatalogo& catalogo,
@@ -192,6 +209,7 @@ class TModulo {
   std::string statement_;  // reused for every row
   std::optional<TBlockLimits> blockLimits_;
   std::optional<bool> blobsWithRows_;
+  std::optional<std::uint64_t> streamedBlobs_;
   bool changedOnly_ = false;
   bool deleteMissing_ = false;
   TMaxDelete maxDelete_;
@@ -211,6 +229,8 @@ class TModulo {
   TTransaction tComparacion_{Destino, kReadCommittedHeldNoWait};
   std::string arrayHead_;  // "update T set A = ?, B = ? where "
   std::vector<FieldData> arrayValues_;  // reused for every row
+  // Writes a blob whose content goes as a parameter, in segments.
+  TStatement qBlob_{Destino, tDestino};
 };
 
 }  // namespace pasaje

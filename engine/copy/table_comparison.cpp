@@ -17,6 +17,7 @@
 #include "db_error.h"
 #include "db_query.h"
 #include "query_parts.h"
+#include "segmented_comparison.h"
 #include "shown_value.h"
 #include "source_select.h"
 #include "texts.h"
@@ -84,17 +85,21 @@ struct TOrderLost {};
 struct TOwnedRow {
   std::vector<std::string> bytes;
   std::vector<bool> nulls;
+  std::vector<std::uint64_t> streamed;
 
   explicit TOwnedRow(const std::vector<TField>& fields, size_t count) {
     for (size_t c = 0; c < count; ++c) {
       bytes.emplace_back(fields[c].value.bytes);
       nulls.push_back(fields[c].value.isNull);
+      streamed.push_back(fields[c].value.streamed);
     }
   }
+  bool Streams() const { return std::any_of(streamed.begin(), streamed.end(), [](auto s) { return s != 0; }); }
   FieldData Value(const std::vector<TField>& fields, size_t c) const {
     FieldData value = fields[c].value;
     value.isNull = nulls[c];
     value.bytes = bytes[c];
+    value.streamed = streamed[c];
     return value;
   }
   size_t Size() const {
@@ -113,8 +118,11 @@ class TSide {
     query_.SetDataLink(link);
     query_.SetSQL(sql);
     query_.SetBlobContents(std::move(blobs));
+    query_.SetStreamedBlobs(kStreamedBlobBytes);
     query_.OpenReadingAhead(nullptr);
   }
+  // A streamed blob of the row it is on, whose reader waits there meanwhile.
+  TBlobPieces OpenStreamedBlob(const FieldData& value) { return query_.OpenStreamedBlob(value); }
   bool Eof() const { return query_.Eof(); }
   const std::vector<TField>& Fields() const { return query_.Fields(); }
   FieldData Value(size_t c) const { return query_.Fields()[c].value; }
@@ -163,6 +171,13 @@ class TNotes {
     result_.onlyInDestination.push_back(std::move(row));
   }
 
+  // How the contents of streamed blobs of each side are read, piece by piece.
+  using TOpen = std::function<TBlobPieces(const FieldData&)>;
+  void SetStreamedBlobs(TOpen source, TOpen destination) {
+    openSource_ = std::move(source);
+    openDestination_ = std::move(destination);
+  }
+
   // The source row's key as every message names it.
   template <typename TValueOf>
   std::string KeyText(TValueOf valueOf, int dialect) const {
@@ -192,6 +207,18 @@ class TNotes {
     for (size_t c = 0; c < plan_.columns.size(); ++c) {
       const TComparedColumn& column = plan_.columns[c];
       const FieldData s = sourceOf(c), d = destinationOf(c);
+      if (s.streamed || d.streamed) {
+        const std::optional<TStreamedParting> parting = StreamedDifference(s, sourceDialect, d, destinationDialect, column);
+        if (!parting) continue;
+        same = false;
+        if (max_ == 0) {
+          ++result_.differenceCount;
+          continue;
+        }
+        if (name.empty()) name = key();
+        Note({name, column.name, parting->source, parting->destination});
+        continue;
+      }
       if (SameAsCarried(s, sourceDialect, d, destinationDialect, column.carriage)) continue;
       if (max_ == 0) {
         // Only counted: no text is made.
@@ -214,6 +241,18 @@ class TNotes {
     std::vector<FieldData> key;
     for (const size_t c : plan_.keyColumns) key.push_back(valueOf(c));
     rowToWrite_(key);
+  }
+
+  // Streamed blobs are compared piece by piece; one against NULL is shown by its length.
+  std::optional<TStreamedParting> StreamedDifference(const FieldData& s, int sourceDialect, const FieldData& d,
+                                                     int destinationDialect, const TComparedColumn& column) const {
+    if (!s.isNull && !d.isNull) return StreamedParting(s, d, column.carriage, openSource_, openDestination_);
+    const auto shown = [](const FieldData& value, unsigned set, int dialect) {
+      return value.streamed ? Arg(Tr("Verify", "a value of %1 bytes"), {std::to_string(value.streamed)})
+                            : ShownValue(value, set, dialect);
+    };
+    return TStreamedParting{shown(s, column.carriage.sourceSet, sourceDialect),
+                            shown(d, column.carriage.destinationSet, destinationDialect)};
   }
 
   void Note(TDifference difference) {
@@ -243,6 +282,7 @@ class TNotes {
   std::string joined_;
   const TTableComparer::TRowToWrite& rowToWrite_;
   bool list_;
+  TOpen openSource_, openDestination_;
 };
 
 // " order by" the destination's key, spelt for a side's dialect.
@@ -434,8 +474,12 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
   // index, so that no range of keys finds it.
   const int64_t destinationRows = cut.bounds.empty() ? 0 : Rows(destino, tDestino, plan.tabla);
   TQueryParts source(origen, tOrigen), target(destino, tDestino);
-  source.Open(PartSelects(plan, sourceSelect.sql, origen.Dialect(), cut.bounds), sourceSelect.blobs);
-  target.Open(PartSelects(plan, destinationSelect.sql, destino.Dialect(), cut.bounds), destinationSelect.blobs);
+  // A single part's blobs longer than a statement are compared piece by piece, its
+  // readers waiting at their rows meanwhile; parts read their blobs whole.
+  const std::uint64_t streamed = cut.bounds.empty() ? kStreamedBlobBytes : 0;
+  source.Open(PartSelects(plan, sourceSelect.sql, origen.Dialect(), cut.bounds), sourceSelect.blobs, streamed);
+  target.Open(PartSelects(plan, destinationSelect.sql, destino.Dialect(), cut.bounds), destinationSelect.blobs,
+              streamed);
 
   const size_t count = source.Count();
   std::vector<TTableComparison> results(count);
@@ -444,6 +488,8 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
   walks.reserve(count);
   for (size_t p = 0; p < count; ++p) {
     notes.emplace_back(plan, results[p], maxDifferences, rowToWrite, listDestinationOnly);
+    notes.back().SetStreamedBlobs([&](const FieldData& value) { return source.OpenStreamedBlob(value); },
+                                  [&](const FieldData& value) { return target.OpenStreamedBlob(value); });
     walks.emplace_back(plan, source, target, p, notes.back(), results[p], link);
   }
   // Each part in turn, as far as its rows have come; when none can go on, the first
@@ -492,7 +538,7 @@ class TLookup {
  public:
   TLookup(const TComparisonPlan& plan, TConnection& destino, TTransaction& tDestino, TNotes& notes,
           TTableComparison& result)
-      : plan_(plan), destino_(destino), tDestino_(tDestino), notes_(notes), result_(result) {
+      : plan_(plan), destino_(destino), tDestino_(tDestino), notes_(notes), result_(result), blobReader_(destino, tDestino) {
     TSideSelect select = SideSelect(plan, false, destino, tDestino, ", rdb$db_key");
     select_ = std::move(select.sql);
     blobs_ = std::move(select.blobs);
@@ -505,13 +551,16 @@ class TLookup {
     TSide source(origen, tOrigen, sourceSelect.sql + KeyOrder(plan_, origen.Dialect()), sourceSelect.blobs, link);
     sourceFields_ = &source.Fields();
     sourceDialect_ = source.Dialect();
+    notes_.SetStreamedBlobs([&](const FieldData& value) { return source.OpenStreamedBlob(value); },
+                            [&](const FieldData& value) { return blobReader_.OpenStreamedBlob(value); });
     destinationRows_ = Rows(destino_, tDestino_, plan_.tabla);
     const size_t most = BlobsWithRowsFor(destino_.RoundTrip()) ? kRangeRowsOverNetwork : kRangeRows;
     size_t bytes = 0;
     for (; !source.Eof(); source.Next()) {
       rows_.emplace_back(source.Fields(), plan_.columns.size());
       bytes += rows_.back().Size();
-      if (rows_.size() >= most || bytes >= kRangeBytes) {
+      // A row with a streamed blob is compared while the source's reader waits at it.
+      if (rows_.size() >= most || bytes >= kRangeBytes || rows_.back().Streams()) {
         LookUp();
         bytes = 0;
       }
@@ -653,6 +702,7 @@ class TLookup {
       // holds more leaves the rest to be looked up alone.
       query.SetSQL(RangeQuery(*literals[*first], *literals[*last], 2 * rows_.size() + 16));
       query.SetBlobContents(blobs_);
+      query.SetStreamedBlobs(kStreamedBlobBytes);
       for (query.Open(); !query.Eof(); query.Next()) {
         found.emplace_back(query.Fields(), plan_.columns.size() + 1);
         byForm.emplace(MatchingForm(KeyValues(found.back(), query.Fields()), false), found.size() - 1);
@@ -719,6 +769,7 @@ class TLookup {
       TQuery query(destino_, tDestino_);
       query.SetSQL(probe);
       query.SetBlobContents(blobs_);
+      query.SetStreamedBlobs(kStreamedBlobBytes);
       for (query.Open(); !query.Eof(); query.Next()) {
         const std::vector<TField>& row = query.Fields();
         const auto r = static_cast<size_t>(SelectedNumber(row.at(0)));
@@ -747,6 +798,8 @@ class TLookup {
   std::deque<std::vector<TField>> probeFields_;
   // The destination rows some source row matched, by their db_key.
   std::unordered_set<std::string> matched_;
+  // Reads the destination's streamed blobs, by their ids.
+  TQuery blobReader_;
 };
 
 }  // namespace

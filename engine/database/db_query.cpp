@@ -10,6 +10,7 @@
 
 #include "db_array.h"
 #include "db_error.h"
+#include "fb_blob_stream.h"
 #include "fb_describe.h"
 #include "fb_handles.h"
 #include "fb_slice.h"
@@ -42,6 +43,7 @@ void TQuery::SetSQL(std::string sql) {
   Unprepare();
   sql_ = std::move(sql);
   blobContents_.clear();
+  streamAbove_ = 0;
 }
 
 void TQuery::Prepare() {
@@ -62,6 +64,7 @@ void TQuery::Prepare() {
   std::vector<TField> fields = DescribeFields(described.get(), metadata.get(), status, *layout, arrays);
   AddArrayShapes(fields, arrays, *layout);
   PlaceBlobContents(fields, *layout);
+  layout->streamAbove = streamAbove_;
 
   prepared->statement = std::move(statement);
   prepared->metadata = std::move(metadata);
@@ -137,6 +140,30 @@ void TQuery::Next() {
   if (!active_ || eof_) return;
   eof_ = !FetchRow();
   Notify();
+}
+
+TBlobPieces::TBlobPieces(std::unique_ptr<TBlobReader> reader) : reader_(std::move(reader)) {}
+TBlobPieces::~TBlobPieces() = default;
+TBlobPieces::TBlobPieces(TBlobPieces&&) noexcept = default;
+TBlobPieces& TBlobPieces::operator=(TBlobPieces&&) noexcept = default;
+
+std::string_view TBlobPieces::Next() {
+  const std::string_view piece = reader_->Next();
+  if (piece.empty()) reader_->Close();
+  return piece;
+}
+
+TBlobPieces TQuery::OpenStreamedBlob(const FieldData& value) {
+  ISC_QUAD id;
+  if (!value.streamed || value.bytes.size() != sizeof id)
+    throw std::logic_error("OpenStreamedBlob: the value is no streamed blob");
+  std::memcpy(&id, value.bytes.data(), sizeof id);
+  return TBlobPieces(std::make_unique<TBlobReader>(connection_.Attachment(), transaction_.Handle(), id));
+}
+
+void TQuery::ReadStreamedBlob(const FieldData& value, const std::function<void(std::string_view)>& segment) {
+  TBlobPieces blob = OpenStreamedBlob(value);
+  for (std::string_view piece = blob.Next(); !piece.empty(); piece = blob.Next()) segment(piece);
 }
 
 bool TQuery::FetchRow() { return ahead_ ? ahead_->Next(fields_) : fetch_->Next(fields_); }

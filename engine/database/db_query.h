@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,22 @@ namespace pasaje {
 
 class TRowFetch;
 struct TRowLayout;
+class TBlobReader;
+
+// The content of a streamed blob, piece by piece.
+class TBlobPieces {
+ public:
+  explicit TBlobPieces(std::unique_ptr<TBlobReader> reader);
+  ~TBlobPieces();
+  TBlobPieces(TBlobPieces&&) noexcept;
+  TBlobPieces& operator=(TBlobPieces&&) noexcept;
+  // The next piece, viewing this object's buffer until the next call; empty at the end,
+  // when the blob is closed.
+  std::string_view Next();
+
+ private:
+  std::unique_ptr<TBlobReader> reader_;
+};
 
 // A read query on a connection, in a transaction. It is used by one thread; reading
 // ahead, a cursor of its own has another thread read the rows.
@@ -33,6 +50,16 @@ class TQuery {
   // content is then taken from there instead of being read as a blob, which over a
   // network costs round trips. Set after SetSQL, before the query is prepared.
   void SetBlobContents(std::vector<std::string> blobColumns) { blobContents_ = std::move(blobColumns); }
+  // Says that blobs longer than `bytes` are not read with their rows: such a value is
+  // streamed (FieldData::streamed), and ReadStreamedBlob reads it in segments. Set
+  // after SetSQL, before the query is prepared.
+  void SetStreamedBlobs(std::uint64_t bytes) { streamAbove_ = bytes; }
+  // Gives the content of a streamed blob of the current row to `segment`, piece by
+  // piece, in the query's transaction. Reading ahead, the reader waits at a row with
+  // such a blob until the next row is taken, so this has the connection to itself.
+  void ReadStreamedBlob(const FieldData& value, const std::function<void(std::string_view)>& segment);
+  // The same, taken piece by piece; under the same condition while it is read.
+  TBlobPieces OpenStreamedBlob(const FieldData& value);
   // Attaches the connection, starts the transaction and prepares the query when
   // needed, so that Fields() describes its result before it opens.
   void Describe();
@@ -92,6 +119,7 @@ class TQuery {
   TTransaction& transaction_;
   std::string sql_;
   std::vector<std::string> blobContents_;
+  std::uint64_t streamAbove_ = 0;
   std::unique_ptr<TPrepared> prepared_;       // once prepared
   std::unique_ptr<TRowFetch> fetch_;          // while open, read here
   std::unique_ptr<TReadAheadCursor> ahead_;   // while open, read ahead

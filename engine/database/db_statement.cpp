@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "db_error.h"
+#include "fb_blob_stream.h"
 #include "fb_handles.h"
 #include "fb_slice.h"
 #include "texts.h"
@@ -69,6 +70,15 @@ void TStatement::ExecQuery(const std::vector<FieldData>& arrays) {
   }
   Execute(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), *status_,
           p.metadata.get(), message);
+}
+
+void TStatement::ExecQueryWithBlob(
+    const std::function<void(const std::function<void(std::string_view)>& write)>& content,
+    std::optional<unsigned> charset) {
+  if (!connection_.Connected()) throw EDatabaseError(Tr("Database", "Cannot perform operation -- DB is not open"));
+  if (!transaction_.Active()) throw EDatabaseError(Tr("Database", "Transaction is not active"));
+  ExecuteWithBlob(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), content, charset,
+                  *status_);
 }
 
 }  // namespace pasaje

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +44,12 @@ class TStatement {
   // as a new array in the statement's transaction, and its parameter is that array; a
   // NULL value makes the parameter NULL.
   void ExecQuery(const std::vector<FieldData>& arrays);
+  // Executes like ExecQuery a statement whose one parameter is a blob: `content` gives
+  // its bytes piece by piece, written into a new blob of the statement's transaction as
+  // they come. The blob is of the type the server describes for the parameter, its text
+  // in set `charset` when given (the server then converts it into the column's set).
+  void ExecQueryWithBlob(const std::function<void(const std::function<void(std::string_view)>& write)>& content,
+                         std::optional<unsigned> charset = std::nullopt);
   // Nothing stays open on the server between executions.
   void Close() {}
 

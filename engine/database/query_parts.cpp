@@ -9,13 +9,15 @@ TQueryParts::TQueryParts(TConnection& connection, TTransaction& transaction)
 
 TQueryParts::~TQueryParts() { Close(); }
 
-void TQueryParts::Open(const std::vector<std::string>& sqls, const std::vector<std::string>& blobContents) {
+void TQueryParts::Open(const std::vector<std::string>& sqls, const std::vector<std::string>& blobContents,
+                       std::uint64_t streamAbove) {
   Close();
   std::vector<std::unique_ptr<TRowFetch>> fetches;
   for (const std::string& sql : sqls) {
     auto query = std::make_unique<TQuery>(connection_, transaction_);
     query->SetSQL(sql);
     query->SetBlobContents(blobContents);
+    if (sqls.size() == 1) query->SetStreamedBlobs(streamAbove);
     fetches.push_back(query->OpenCursor());
     fields_.push_back(query->Fields());
     queries_.push_back(std::move(query));

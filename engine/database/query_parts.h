@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,12 @@ class TQueryParts {
   // Prepares and opens the parts' selects, whose columns are alike and whose last
   // columns give the contents of `blobContents` (as TQuery::SetBlobContents says), and
   // starts their reading; no part is on a row yet.
-  void Open(const std::vector<std::string>& sqls, const std::vector<std::string>& blobContents);
+  // Blobs longer than `streamAbove` (unless 0) are streamed, as TQuery::SetStreamedBlobs
+  // says: only for a single part, whose reader then waits at such a row as a query's does.
+  void Open(const std::vector<std::string>& sqls, const std::vector<std::string>& blobContents,
+            std::uint64_t streamAbove = 0);
+  // A streamed blob of the row the single part is on, piece by piece.
+  TBlobPieces OpenStreamedBlob(const FieldData& value) { return queries_.at(0)->OpenStreamedBlob(value); }
   size_t Count() const { return queries_.size(); }
   // Moves `part` to its next row, waiting for it unless Ready; false at the part's end.
   bool Next(size_t part);

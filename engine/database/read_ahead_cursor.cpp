@@ -21,7 +21,8 @@ TSourceRow RowOf(const std::vector<TField>& fields) {
   row.bytes.reserve(total);
   row.values.reserve(fields.size());
   for (const TField& field : fields) {
-    row.values.push_back({row.bytes.size(), field.value.bytes.size(), field.value.isNull});
+    row.values.push_back({row.bytes.size(), field.value.bytes.size(), field.value.isNull, field.value.streamed});
+    if (field.value.streamed) row.holdsReader = true;
     row.bytes += field.value.bytes;
   }
   return row;
@@ -60,6 +61,7 @@ bool TReadAheadCursor::Next(std::vector<TField>& fields, size_t part) {
   for (size_t f = 0; f < fields.size(); ++f) {
     const TSourceRow::TValue& stored = current.values[f];
     fields[f].value.isNull = stored.isNull;
+    fields[f].value.streamed = stored.streamed;
     fields[f].value.bytes = std::string_view(current.bytes).substr(stored.offset, stored.size);
   }
   return true;

@@ -23,9 +23,7 @@ void CheckDefined(const FieldData& value, const TColumnLiteral& form) {
     if (form.definedIn->Defines(byte)) continue;
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", byte);
-    Refuse(form, Arg(Tr("Copy", "The value holds byte %1 at position %2, which is no character of %3: it can go "
-                                "only into a column of that set, NONE or OCTETS, and the destination column is in %4."),
-                     {hex, std::to_string(i + 1), form.definedIn->name, form.destinationSet}));
+    Refuse(form, UndefinedByteMessage(hex, i + 1, form.definedIn->name, form.destinationSet));
   }
 }
 
@@ -40,6 +38,13 @@ void AppendApproximate(std::string& out, const FieldData& value, const TColumnLi
 }
 
 }  // namespace
+
+std::string UndefinedByteMessage(std::string_view hex, std::uint64_t position, std::string_view set,
+                                 std::string_view destinationSet) {
+  return Arg(Tr("Copy", "The value holds byte %1 at position %2, which is no character of %3: it can go "
+                        "only into a column of that set, NONE or OCTETS, and the destination column is in %4."),
+             {std::string(hex), std::to_string(position), std::string(set), std::string(destinationSet)});
+}
 
 std::string ExactText(const FieldData& value, int dialect) {
   if (value.kind == FieldKind::VarChar || value.kind == FieldKind::Char) {

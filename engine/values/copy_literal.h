@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ std::string ExactText(const FieldData& value, int dialect);
 // correctly rounded: a zero of its sign below the type's range; none above it, nor for
 // a text that is no number.
 std::optional<double> NearestApproximate(std::string_view text, bool toFloat);
+
+// Why a value cannot go into a column of another set: the byte `hex` ("0x81"), at
+// `position` counted from 1, is no character of its set `set`.
+std::string UndefinedByteMessage(std::string_view hex, std::uint64_t position, std::string_view set,
+                                 std::string_view destinationSet);
 
 // Appends the literal of one source value as the copy sends it. Raises EDatabaseError
 // naming the column when the value cannot arrive as exactly what it is.

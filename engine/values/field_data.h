@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,9 @@ struct FieldData {
   // Text kinds: the character set the bytes are in, which the literal then names;
   // null for bytes in the connection's character set, the literal naming none.
   const TCharset* charset = nullptr;
+  // A blob too long to be read whole with its row: its length, `bytes` then holding the
+  // blob's id for reading it in segments. 0 for every other value.
+  std::uint64_t streamed = 0;
 };
 
 }  // namespace pasaje

@@ -22,9 +22,16 @@ bool TRowQueue::Put(TSourceRow&& row, size_t part) {
     readerWaiting_ = false;
   }
   if (stopped_) return false;
+  const bool holds = row.holdsReader;
   into.bytes += row.Size();
   into.rows.push_back(std::move(row));
   if (takerWaiting_) rowForTaker_.notify_one();
+  if (holds) {
+    readerHeld_ = readerWaiting_ = true;
+    roomForReader_.wait(lock, [&] { return stopped_ || !readerHeld_; });
+    readerWaiting_ = false;
+    if (stopped_) return false;
+  }
   return true;
 }
 
@@ -75,6 +82,10 @@ void TRowQueue::FinishAll(std::exception_ptr error) {
 bool TRowQueue::Take(TSourceRow& row, size_t part) {
   std::unique_lock lock(mutex_);
   if (stopped_) return false;
+  if (releaseAtTake_) {
+    releaseAtTake_ = readerHeld_ = false;
+    roomForReader_.notify_one();
+  }
   TPart& from = parts_.at(part);
   if (from.rows.empty() && !from.finished) {
     takerWaiting_ = true;
@@ -88,6 +99,7 @@ bool TRowQueue::Take(TSourceRow& row, size_t part) {
   from.bytes -= from.rows.front().Size();
   row = std::move(from.rows.front());
   from.rows.pop_front();
+  if (row.holdsReader) releaseAtTake_ = true;
   if (readerWaiting_ && HalfEmpty(from)) roomForReader_.notify_one();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -18,6 +19,7 @@ struct TSourceRow {
     size_t offset = 0;
     size_t size = 0;
     bool isNull = false;
+    std::uint64_t streamed = 0;  // FieldData::streamed
   };
   std::string bytes;
   std::vector<TValue> values;
@@ -25,6 +27,9 @@ struct TSourceRow {
   // Why no text could be made of the row (a value its destination column cannot take),
   // raised where the row is taken, so that the error can name it.
   std::exception_ptr refusal;
+  // The row has a blob its taker reads from the source itself: the reader does not go
+  // on until the taker has done with the row.
+  bool holdsReader = false;
 
   size_t Size() const { return bytes.size() + text.size() + values.size() * sizeof(TValue); }
 };
@@ -45,7 +50,8 @@ class TRowQueue {
   TRowQueue& operator=(const TRowQueue&) = delete;
 
   // Reader: waits for room in `part`, then adds the row; false (the row dropped) once
-  // the taker has stopped.
+  // the taker has stopped. A row that holds the reader is waited for further, until
+  // the taker takes the next row or stops.
   bool Put(TSourceRow&& row, size_t part = 0);
   // Reader: waits until an unfinished part has room and gives it, the first from `from`
   // on in turn; nothing once the taker has stopped or every part is finished.
@@ -95,6 +101,9 @@ class TRowQueue {
   bool readerWaiting_ = false;
   bool takerWaiting_ = false;
   bool stopped_ = false;
+  bool readerHeld_ = false;     // by a row put that holds the reader
+  bool releaseAtTake_ = false;  // that row has been taken
+
 };
 
 }  // namespace pasaje

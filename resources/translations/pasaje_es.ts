@@ -244,10 +244,6 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>El valor %1 está fuera del rango de %2, el tipo de la columna de destino.</translation>
     </message>
     <message>
-        <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, which needs a statement of %4 bytes, more than the %5 bytes the server accepts.</source>
-        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 octetos, que necesita una sentencia de %4 octetos, más que los %5 octetos que acepta el servidor.</translation>
-    </message>
-    <message>
         <source>; the copy waited %1 s for it</source>
         <translation>; la copia lo esperó %1 s</translation>
     </message>
@@ -302,6 +298,18 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>from %1</source>
         <translation>desde %1</translation>
+    </message>
+    <message>
+        <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, which is written into its row found by the primary key, and the destination table has none</source>
+        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 octetos, que se escribe en su fila hallada por la clave primaria, y la tabla de destino no tiene ninguna</translation>
+    </message>
+    <message>
+        <source>The value&apos;s bytes from position %1 on are no character of %2.</source>
+        <translation>Los octetos del valor desde la posición %1 no son ningún carácter de %2.</translation>
+    </message>
+    <message>
+        <source>The value holds the character %1 at position %2, which %3, the destination column&apos;s set, does not have.</source>
+        <translation>El valor tiene el carácter %1 en la posición %2, que %3, el juego de caracteres de la columna de destino, no tiene.</translation>
     </message>
 </context>
 <context>
@@ -724,6 +732,10 @@ Vea pasaje(1) para la configuración y las copias programadas.
     <message>
         <source>, first difference at byte %1: %2</source>
         <translation>, primera diferencia en el byte %1: %2</translation>
+    </message>
+    <message>
+        <source>a value of %1 bytes</source>
+        <translation>un valor de %1 octetos</translation>
     </message>
 </context>
 <context>
