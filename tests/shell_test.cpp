@@ -188,8 +188,9 @@ TEST_P(TCloseDuringRunTest, FinishesTheRunThenEnds) {
   }
   // One run only: the ignored click started no second one.
   const auto calls = RecordedCalls();
-  // Each table's lookup in the destination's catalogue, and its rows.
-  EXPECT_EQ(std::count(calls.begin() + callsBefore, calls.end(), "commit Distribuir"), 22);
+  // The destination's foreign keys read once, then each table's lookup in the
+  // destination's catalogue, and its rows.
+  EXPECT_EQ(std::count(calls.begin() + callsBefore, calls.end(), "commit Distribuir"), 23);
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndSignal, TCloseDuringRunTest, ::testing::Bool());
