@@ -5,11 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "UModulo.h"
+#include "db_connection.h"
+#include "db_statement.h"
 #include "tablas.h"
 #include "table_comparison.h"
 #include "support/raw_rows.h"
@@ -339,6 +344,46 @@ TEST_F(TFirebird4Test, ColumnsNamedByItsReservedWordsCopy) {
   ASSERT_EQ(CopyError(settings, {"R"}), "");
   const std::string all = "set list on; select * from R;";
   EXPECT_EQ(server4_.Isql("Distribuir", all), server4_.Isql("Distribuidora", all));
+}
+
+// A Firebird 4 server reads a row another transaction holds as last committed (its
+// default ReadConsistency): a copy of the changed rows alone still ends as the full copy
+// does, waiting for the holder and then writing the source's value over the holder's.
+TEST_F(TFirebird4Test, HeldRowWhoseCommittedVersionIsEqualIsWaitedForWithChangedRowsOnly) {
+  const std::string table =
+      "create table H (ID integer not null primary key, V varchar(10));\n"
+      "insert into H values (1, 'origen');\ninsert into H values (2, 'otra');\ncommit;\n";
+  server4_.Create("Distribuidora", table);
+  server4_.Create("Distribuir", table);
+  if (HasFatalFailure()) return;
+  TSettings settings;
+  settings.origen = OnServer(server4_.Password(), server4_.Server(), "PASAJE_ORIGEN_SERVER");
+  settings.destino = OnServer(server4_.Password(), server4_.Server(), "PASAJE_DESTINO_SERVER");
+  settings.destino.lockTimeout = 60;
+
+  TConnection holder("Distribuir");
+  holder.SetCredentials(settings.destino);
+  holder.Open();
+  TTransaction holding(holder, kReadCommittedNoWait);
+  TStatement change(holder, holding);
+  holding.StartTransaction();
+  change.SetSQL("update H set V = 'usuario' where ID = 1");
+  change.ExecQuery();
+  std::future<void> release = std::async(std::launch::async, [&holding] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    holding.Commit();
+  });
+
+  TModulo modulo(settings);
+  modulo.SetChangedOnly(true);
+  modulo.DataModuleCreate();
+  modulo.ContarRegistros("H");
+  modulo.PasarTabla("H");
+  modulo.DataModuleDestroy();
+  release.get();
+  holder.Close();
+  const std::string reading = "set list on; select ID, V from H order by ID;";
+  EXPECT_EQ(server4_.Isql("Distribuir", reading), server4_.Isql("Distribuidora", reading));
 }
 
 // The demo tables between a Firebird 3 server and a Firebird 4 one, both ways: the

@@ -500,6 +500,10 @@ TModulo::TRowsToWrite TModulo::RowsToWrite(const std::string& tabla, const TCata
   }
   if (tComparacion_.Active()) tComparacion_.Commit();
   if (!comparison.error.empty() || comparison.merged > 0) return nullptr;
+  // A server that reads a held row as last committed compared it as such: while another
+  // transaction has changed rows of the table and not ended, the table is written whole,
+  // so that the copy waits for them as a full copy does.
+  if (OthersHaveChanged(Destino, CatalogueName(tabla))) return nullptr;
   equalRows_ = comparison.equal;
   if (deleteMissing_) found_[tabla] = std::move(comparison);
   if (integerKey && !integers.empty() && integers.size() <= kMaxRowsReadAgain) {

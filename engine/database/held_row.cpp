@@ -9,6 +9,7 @@
 
 #include "db_query.h"
 #include "texts.h"
+#include "value_text.h"
 
 namespace pasaje {
 namespace {
@@ -143,6 +144,26 @@ std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int l
     // Who it is stays unknown; that the row is held is known all the same.
   }
   return held ? heldByAnother + waited : std::string();
+}
+
+bool OthersHaveChanged(TConnection& destino, const std::string& relation) {
+  // A transaction of its own: the monitoring tables are read as they are at its first look.
+  TTransaction look(destino, kReadOnlySnapshotNoWait);
+  TQuery query(destino, look);
+  std::string name;
+  AppendLiteral(name, FieldData{FieldKind::VarChar, 0, false, relation}, destino.Dialect());
+  query.SetSQL(
+      "select count(*) from mon$transactions t"
+      " join mon$table_stats s on s.mon$stat_id = t.mon$stat_id and s.mon$stat_group = 2"
+      " join mon$record_stats r on r.mon$stat_id = s.mon$record_stat_id"
+      " where t.mon$attachment_id <> current_connection and s.mon$table_name = " +
+      name + " and r.mon$record_inserts + r.mon$record_updates + r.mon$record_deletes > 0");
+  query.Open();
+  const FieldData& count = query.Fields().at(0).value;
+  const bool changed = !count.isNull && count.bytes.find_first_not_of('\0') != std::string::npos;
+  query.Close();
+  look.Commit();
+  return changed;
 }
 
 }  // namespace pasaje

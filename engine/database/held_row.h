@@ -21,4 +21,11 @@ std::string HeldRowNote(const EDatabaseError& error, TConnection& destino, int l
 // be told. Never raises.
 std::string CurrentHolders(const TConnection& destino) noexcept;
 
+// Whether a transaction of another attachment, not yet ended, has added, changed or
+// deleted rows of the table `relation` (its catalogue name), as the monitoring tables
+// show it now. A server that reads such rows as last committed (Firebird 4's read
+// consistency) never stops a reading at them, so this is how a comparison learns that
+// what it read may not be what the table will hold.
+bool OthersHaveChanged(TConnection& destino, const std::string& relation);
+
 }  // namespace pasaje
