@@ -32,6 +32,19 @@ std::string Now() {
   return stamp;
 }
 
+// `text` with `head` before each of its lines.
+std::string EachLineAfter(const std::string& head, std::string_view text) {
+  std::string shown;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    shown += head;
+    shown += text.substr(start, end - start);
+    start = end;
+  }
+  return shown;
+}
+
 }  // namespace
 
 bool ErrorsOnTerminal() {
@@ -40,19 +53,9 @@ bool ErrorsOnTerminal() {
 }
 
 void WriteUndatedLines(std::string_view text, TPriority priority) {
-  std::string shown;
-  if (!ErrorsOnTerminal() && ToJournal()) {
-    const std::string head = "<" + std::to_string(static_cast<int>(priority)) + ">";
-    for (size_t start = 0; start < text.size();) {
-      size_t end = text.find('\n', start);
-      end = end == std::string_view::npos ? text.size() : end + 1;
-      shown += head;
-      shown += text.substr(start, end - start);
-      start = end;
-    }
-  } else {
-    shown = text;
-  }
+  const std::string shown = !ErrorsOnTerminal() && ToJournal()
+                                ? EachLineAfter("<" + std::to_string(static_cast<int>(priority)) + ">", text)
+                                : std::string(text);
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }
 
@@ -62,14 +65,7 @@ void WriteLines(std::string_view text, TPriority priority) {
     shown = text;
   } else {
     static const bool journal = ToJournal();
-    const std::string head = (journal ? "<" + std::to_string(static_cast<int>(priority)) + ">" : "") + Now() + " ";
-    for (size_t start = 0; start < text.size();) {
-      size_t end = text.find('\n', start);
-      end = end == std::string_view::npos ? text.size() : end + 1;
-      shown += head;
-      shown += text.substr(start, end - start);
-      start = end;
-    }
+    shown = EachLineAfter((journal ? "<" + std::to_string(static_cast<int>(priority)) + ">" : "") + Now() + " ", text);
   }
   std::fwrite(shown.data(), 1, shown.size(), stderr);
 }

@@ -22,6 +22,7 @@
 #include "support/child_process.h"
 #include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
+#include "support/held_row_holder.h"
 #include "tablas.h"
 
 namespace pasaje::test {
@@ -40,24 +41,6 @@ class THeldRowTest : public TProgramTest {
       EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
     }
   }
-};
-
-// Someone has changed a destination row of Nivel2 and not committed it.
-class THolder {
- public:
-  THolder() : connection_("Distribuir"), transaction_(connection_, kReadCommittedNoWait), statement_(connection_, transaction_) {
-    connection_.SetCredentials(Embedded());
-    connection_.Open();
-    transaction_.StartTransaction();
-    statement_.SetSQL("update NIVEL2 set NOMBRE = 'Retenida' where NIVEL1 = (select min(NIVEL1) from NIVEL2)");
-    statement_.ExecQuery();
-  }
-  void Release() { transaction_.Commit(); }
-
- private:
-  TConnection connection_;
-  TTransaction transaction_;
-  TStatement statement_;
 };
 
 TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
@@ -82,7 +65,7 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
     // The destination has every row already: the copy updates the held one.
     ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
     setenv("PASAJE_DESTINO_LOCK_TIMEOUT", c.lockTimeout, 1);
-    THolder holder;
+    THeldRowHolder holder;
     std::future<void> release;
     if (c.releaseAfter)
       release = std::async(std::launch::async, [&holder, after = *c.releaseAfter] {
@@ -138,7 +121,7 @@ TEST_F(THeldRowTest, WindowWaitsOnlyWhenTheLockTimeoutIsSet) {
     modulo.DataModuleCreate();
     modulo.ContarRegistros("Nivel1");
     modulo.PasarTabla("Nivel1");
-    THolder holder;
+    THeldRowHolder holder;
     modulo.ContarRegistros("Nivel2");
     const auto started = TClock::now();
     std::string error;

@@ -23,50 +23,11 @@
 #include "support/child_process.h"
 #include "support/firebird_fixture.h"
 #include "support/program_driver.h"
+#include "support/held_row_holder.h"
+#include "support/mute_port.h"
 
 namespace pasaje::test {
 namespace {
-
-// A port on 127.0.0.1 that takes every connection and never says a word.
-class TMutePort {
- public:
-  TMutePort() : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    // The kernel completes the connections in the queue; nobody ever reads them.
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0 || listen(listener_, 8) != 0)
-      ADD_FAILURE() << "no port on 127.0.0.1";
-    port_ = ntohs(address.sin_port);
-  }
-  ~TMutePort() { close(listener_); }
-  TMutePort(const TMutePort&) = delete;
-  TMutePort& operator=(const TMutePort&) = delete;
-  std::string Port() const { return std::to_string(port_); }
-
- private:
-  int listener_;
-  unsigned port_ = 0;
-};
-
-// Someone has changed a destination row of Nivel2 and not committed it.
-class THolder {
- public:
-  THolder() : connection_("Distribuir"), transaction_(connection_, kReadCommittedNoWait), statement_(connection_, transaction_) {
-    connection_.SetCredentials(Embedded());
-    connection_.Open();
-    transaction_.StartTransaction();
-    statement_.SetSQL("update NIVEL2 set NOMBRE = 'Retenida' where NIVEL1 = (select min(NIVEL1) from NIVEL2)");
-    statement_.ExecQuery();
-  }
-
- private:
-  TConnection connection_;
-  TTransaction transaction_;
-  TStatement statement_;
-};
 
 // One moment of the window: the label as read (its lines apart), the button, the bar.
 struct TMoment {
@@ -213,7 +174,7 @@ TEST_F(TWindowStatesTest, HeldRowIsWaitedForNamingItsHolder) {
   CreateDemoDatabases(20);
   // The destination has every row already: the copy updates the held one.
   ASSERT_EQ(RunPasajeProcess({"--run"}).exitCode, 0);
-  const THolder holder;
+  const THeldRowHolder holder;
   setenv("PASAJE_DESTINO_LOCK_TIMEOUT", "3", 1);
   for (const auto& language : kLanguages) {
     SCOPED_TRACE(language.lang);
