@@ -28,11 +28,7 @@ class TRunWaitsTest : public TProgramTest {
  protected:
   void SetUp() override {
     TProgramTest::SetUp();
-    // The embedded engine for the databases, the remote client for a server named in the settings.
-    const std::string conf = RootDir() + "/firebird.conf";
-    std::string text = ReadFile(conf);
-    text = std::regex_replace(text, std::regex("Providers = Engine12"), "Providers = Remote, Engine12");
-    std::ofstream(conf) << text;
+    AlsoReachServers();
     CreateDemoDatabases(20);
   }
 

@@ -62,12 +62,7 @@ class TWindowStatesTest : public TProgramTest {
  protected:
   void SetUp() override {
     TProgramTest::SetUp();
-    // The embedded engine for the databases, the remote client for a server named in the
-    // settings; read when this process first loads the client library.
-    const std::string conf = RootDir() + "/firebird.conf";
-    std::string text = ReadFile(conf);
-    text = std::regex_replace(text, std::regex("Providers = Engine12"), "Providers = Remote, Engine12");
-    std::ofstream(conf) << text;
+    AlsoReachServers();
   }
 
   // Starts the program, clicks once when the window is up, and records every moment the

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "test_databases.h"
@@ -26,6 +28,14 @@ class TProgramTest : public TFirebirdTest {
     setenv("LANG", "C.UTF-8", 1);
     setenv("PASAJE_ORIGEN_PASSWORD", EmbeddedPassword().c_str(), 1);
     setenv("PASAJE_DESTINO_PASSWORD", EmbeddedPassword().c_str(), 1);
+  }
+  // The embedded engine for the databases, the remote client too for a server named in
+  // the settings; read when a process first loads the client library.
+  static void AlsoReachServers() {
+    const std::string conf = RootDir() + "/firebird.conf";
+    const std::string text =
+        std::regex_replace(ReadFile(conf), std::regex("Providers = Engine12"), "Providers = Remote, Engine12");
+    std::ofstream(conf) << text;
   }
 };
 
