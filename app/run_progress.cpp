@@ -46,7 +46,8 @@ std::string Padded(const std::string& text, size_t width, bool right) {
 }
 
 // A wait shorter than this goes by without a word; a log hears of one only once it has
-// lasted kWaitLogged.
+// lasted kWaitLogged, and not when it is about to end: a wait whose limit comes then is
+// followed at once by the line that says it ran out.
 constexpr auto kWaitShownAfter = std::chrono::seconds(1);
 constexpr auto kWaitLogged = std::chrono::seconds(3);
 constexpr auto kWaitTick = std::chrono::milliseconds(100);
@@ -73,9 +74,9 @@ void TRunProgress::Await(const TWait& wait, const std::function<void()>& call) {
   const auto tick = [&] {
     if (NoteStop()) shown.clear();
     const auto waited = TClock::now() - started;
-    if (waited < kWaitShownAfter || (!terminal_ && (logged || waited < kWaitLogged))) return;
-    if (!holder) holder = wait.holder ? wait.holder() : std::string();
     const double left = std::chrono::duration<double>(wait.limit - waited).count();
+    if (waited < kWaitShownAfter || (!terminal_ && (logged || waited < kWaitLogged || left < 1.0))) return;
+    if (!holder) holder = wait.holder ? wait.holder() : std::string();
     std::string line = WaitLine(wait, std::max(0LL, static_cast<long long>(std::ceil(left))), *holder);
     if (terminal_) {
       columns_ = TerminalColumns();
