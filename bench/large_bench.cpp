@@ -71,7 +71,7 @@ int LargeFill(long rows) {
   for (long row = 1; row <= rows; ++row) {
     insert.SetSQL("insert into " + std::string(kFotos) + " values (" + std::to_string(row) + ", ?)");
     // Random bytes, which no compression of the link could shrink.
-    insert.ExecQueryWithBlob([&](const auto& write) {
+    insert.ExecQuery({TBlobParameter{[&](const auto& write) {
       for (size_t done = 0; done < kPictureBytes; done += piece.size()) {
         for (size_t i = 0; i < piece.size(); i += 8) {
           state ^= state << 13, state ^= state >> 7, state ^= state << 17;
@@ -79,7 +79,7 @@ int LargeFill(long rows) {
         }
         write(piece);
       }
-    });
+    }}});
   }
   transaction.Commit();
   origen.Close();
@@ -88,9 +88,10 @@ int LargeFill(long rows) {
 
 int LargeProgram() {
   TModulo modulo(LoadSettings());
-  // PASAJE_BENCH_STREAMED=BYTES streams the blobs longer than that, to measure the choice.
-  if (const char* streamed = std::getenv("PASAJE_BENCH_STREAMED"); streamed && *streamed)
-    modulo.SetStreamedBlobs(std::stoull(streamed));
+  // PASAJE_BENCH_BLOB_PARAMETERS=BYTES sends the blobs longer than that as parameters of
+  // their rows' statements, to measure the choice.
+  if (const char* parameters = std::getenv("PASAJE_BENCH_BLOB_PARAMETERS"); parameters && *parameters)
+    modulo.SetParameterBlobs(std::stoull(parameters));
   modulo.DataModuleCreate();
   const long rows = modulo.ContarRegistros(kFotos);
   const auto start = Clock::now();

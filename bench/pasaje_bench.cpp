@@ -19,8 +19,9 @@
 // PASAJE_BENCH_BLOCKS=together:K or each:K makes the program's blocks K rows long whatever
 // the link, their statements compiled together or each run by EXECUTE STATEMENT, to
 // measure the choice. PASAJE_BENCH_PARTS=K makes verify read each side in K parts (1:
-// whole) whatever the link, likewise. PASAJE_BENCH_STREAMED=BYTES makes large-program
-// stream the blobs longer than that, likewise.
+// whole) whatever the link, likewise. PASAJE_BENCH_BLOB_PARAMETERS=BYTES makes
+// large-program send the blobs longer than that as parameters of their rows' statements,
+// likewise.
 //
 // Prints one line "rows=R seconds=S rows_per_second=V peak_kb=K" on success. The
 // databases are the program's own names, "Distribuidora" and "Distribuir", with its

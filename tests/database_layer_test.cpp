@@ -18,6 +18,7 @@
 #include "db_connection.h"
 #include "db_error.h"
 #include "db_query.h"
+#include "named.h"
 #include "db_statement.h"
 #include "fb_client.h"
 #include "fb_describe.h"
@@ -247,7 +248,7 @@ TEST_F(TDatabaseLayerTest, BlockWhoseConnectionWentIsNeitherRedoneNorBlamedOnARo
   TStatementBlocks blocks(statement, limits, 1);
   transaction.StartTransaction();
   for (int id = 1; id <= 3; ++id)
-    blocks.Add("insert into T values (" + std::to_string(id) + ");", {id, "ID = '" + std::to_string(id) + "'"});
+    blocks.Add("insert into T values (" + std::to_string(id) + ");", {id, "ID = '" + std::to_string(id) + "'", {}});
   {
     TConnection other("Distribuir");
     other.SetCredentials(Embedded());
@@ -377,7 +378,7 @@ TEST_F(TDatabaseLayerTest, ArrayColumnsComeWithTheirShapeAndWholeContent) {
   EXPECT_EQ(lista.array->shape.Text(), "INTEGER[0:1, 1:2]");
   EXPECT_EQ(lista.array->shape.SliceBytes(), 16u);
   EXPECT_EQ(query.Fields()[2].value.bytes, "uno");
-  ASSERT_NE(query.FindField("nombre"), nullptr);
+  ASSERT_NE(NamedIgnoringCase(query.Fields(), "nombre"), nullptr);
   EXPECT_EQ(query.Fields()[0].array, nullptr);
 }
 

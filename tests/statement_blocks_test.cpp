@@ -56,6 +56,8 @@ class TStatementBlocksTest : public TFirebirdTest {
     recorder_ = std::make_unique<TSentRecorder>(*modulo_);
     modulo_->qOrigen.SetDataLink(recorder_.get());
     modulo_->SetBlockLimits(limits);
+    // Blobs go as literals as far as a statement holds them: the blocks are what is seen.
+    modulo_->SetParameterBlobs(kMaxStatementBytes);
     modulo_->DataModuleCreate();
   }
   void Close() {

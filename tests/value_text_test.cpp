@@ -628,16 +628,5 @@ TEST(ServerReadsDouble, ScalesByTheProductOfTwoTableEntries) {
   EXPECT_TRUE(SameBits(read, 3.0 * (1E32 * 1E8)));
 }
 
-TEST(QuitarCadena, RemovesEveryOccurrence) {
-  EXPECT_EQ(QuitarCadena("O'Brien", "'"), "OBrien");
-  EXPECT_EQ(QuitarCadena("''", "'"), "");
-  EXPECT_EQ(QuitarCadena("'a'b'", "'"), "ab");
-  EXPECT_EQ(QuitarCadena("sin comillas", "'"), "sin comillas");
-  EXPECT_EQ(QuitarCadena("", "'"), "");
-  EXPECT_EQ(QuitarCadena("aXYbXYXY", "XY"), "ab");
-  EXPECT_EQ(QuitarCadena("aX", "XY"), "aX");
-  EXPECT_EQ(QuitarCadena("abc", ""), "abc");
-}
-
 }  // namespace
 }  // namespace pasaje

@@ -94,39 +94,42 @@ ISC_QUAD TBlobWriter::Close() {
   return id_;
 }
 
-void ExecuteWithBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view sql,
-                     int dialect, const TBlobContent& content, std::optional<unsigned> charset, TStatus& status) {
-  TOwned<Firebird::IStatement> statement(attachment->prepare(&status, transaction, static_cast<unsigned>(sql.size()),
-                                                             sql.data(), static_cast<unsigned>(dialect), 0));
+void ExecuteWithBlobs(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view sql,
+                      int dialect, const std::vector<TBlobParameter>& parameters, TStatus& status) {
+  // The message is declared here rather than described by the server, which would cost a
+  // round trip of its own before the execution.
+  const auto count = static_cast<unsigned>(parameters.size());
+  TOwned<Firebird::IMetadataBuilder> builder(FbClient().master->getMetadataBuilder(&status, count));
   status.Check();
-  TOwned<Firebird::IMessageMetadata> input(statement->getInputMetadata(&status));
-  status.Check();
-  if (charset) {
-    TOwned<Firebird::IMetadataBuilder> builder(input->getBuilder(&status));
+  for (unsigned i = 0; i < count; ++i) {
+    builder->setType(&status, i, SQL_BLOB + 1);
     status.Check();
-    builder->setCharSet(&status, 0, *charset);
+    builder->setSubType(&status, i, parameters[i].subType);
     status.Check();
-    input.reset(builder->getMetadata(&status));
+    builder->setCharSet(&status, i, parameters[i].charset);
+    status.Check();
+    builder->setLength(&status, i, sizeof(ISC_QUAD));
     status.Check();
   }
+  TOwned<Firebird::IMessageMetadata> input(builder->getMetadata(&status));
+  status.Check();
   const unsigned length = input->getMessageLength(&status);
-  status.Check();
-  const unsigned offset = input->getOffset(&status, 0);
-  status.Check();
-  const unsigned nullOffset = input->getNullOffset(&status, 0);
   status.Check();
   std::vector<std::max_align_t> message(length / sizeof(std::max_align_t) + 1);
   char* bytes = reinterpret_cast<char*>(message.data());
-
-  TBlobWriter blob(attachment, transaction);
-  content([&](std::string_view piece) { blob.Write(piece); });
-  const ISC_QUAD id = blob.Close();
-  const short notNull = 0;
-  std::memcpy(bytes + nullOffset, &notNull, sizeof notNull);
-  std::memcpy(bytes + offset, &id, sizeof id);
-  statement->execute(&status, transaction, input.get(), bytes, nullptr, nullptr);
-  status.Check();
-  End(statement, status, [](auto* object, CheckStatusWrapper* s) { object->free(s); });
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned offset = input->getOffset(&status, i);
+    status.Check();
+    const unsigned nullOffset = input->getNullOffset(&status, i);
+    status.Check();
+    TBlobWriter blob(attachment, transaction);
+    parameters[i].content([&](std::string_view piece) { blob.Write(piece); });
+    const ISC_QUAD id = blob.Close();
+    const short notNull = 0;
+    std::memcpy(bytes + nullOffset, &notNull, sizeof notNull);
+    std::memcpy(bytes + offset, &id, sizeof id);
+  }
+  Execute(attachment, transaction, sql, dialect, status, input.get(), bytes);
 }
 
 }  // namespace pasaje

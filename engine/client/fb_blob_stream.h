@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blob_parameter.h"
 #include "fb_client.h"
 #include "fb_owner.h"
 #include "fb_status.h"
@@ -63,14 +64,10 @@ class TBlobWriter {
   std::unique_ptr<TStatus> status_ = std::make_unique<TStatus>();
 };
 
-// What writes a blob's content: it calls `write` with each piece, in order.
-using TBlobContent = std::function<void(const std::function<void(std::string_view)>& write)>;
-
-// Prepares and executes `sql`, a statement that returns no rows and whose one parameter
-// is a blob: `content` is written into a new blob of `transaction`, which then is the
-// parameter. The parameter has the type the server describes for it, but in character
-// set `charset` when given, from which the server then converts the text.
-void ExecuteWithBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view sql,
-                     int dialect, const TBlobContent& content, std::optional<unsigned> charset, TStatus& status);
+// Prepares and executes `sql`, a statement that returns no rows and whose parameters are
+// `parameters`, in order, in one call: each content is first written into a new blob of
+// `transaction`, which is then the parameter's value.
+void ExecuteWithBlobs(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, std::string_view sql,
+                      int dialect, const std::vector<TBlobParameter>& parameters, TStatus& status);
 
 }  // namespace pasaje

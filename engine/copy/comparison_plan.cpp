@@ -10,16 +10,11 @@
 #include "rounded_values.h"
 #include "source_select.h"
 #include "texts.h"
+#include "value_text.h"
 
 namespace pasaje {
 namespace {
 
-// The catalogue's types of the columns the program reads as these kinds.
-constexpr int kSmallInt = 7, kInteger = 8, kBigInt = 16, kDate = 12, kTime = 13, kTimestamp = 35, kBoolean = 23,
-              kChar = 14, kVarChar = 37;
-
-bool IntegerType(int type) { return type == kSmallInt || type == kInteger || type == kBigInt; }
-bool CharType(int type) { return type == kChar || type == kVarChar; }
 // Whether a text column's order, and its equality, are those of its bytes: the default
 // collation of its set (Firebird's defaults compare bytes), UCS_BASIC, NONE and OCTETS.
 bool BytesOrder(const TColumnType& column) {
@@ -29,13 +24,13 @@ bool BytesOrder(const TColumnType& column) {
 
 // Whether the program orders a key column as both servers do.
 bool OrderedKey(const TColumnType& s, const TColumnType& d) {
-  if (IntegerType(s.type) && IntegerType(d.type)) return s.scale == d.scale;
-  if (CharType(s.type) && CharType(d.type)) return s.charset == d.charset && BytesOrder(s) && BytesOrder(d);
+  if (s.Integer() && d.Integer()) return s.scale == d.scale;
+  if (s.Characters() && d.Characters()) return s.charset == d.charset && BytesOrder(s) && BytesOrder(d);
   switch (s.type) {
-    case kDate:
-    case kTime:
-    case kTimestamp:
-    case kBoolean:
+    case TColumnType::kDate:
+    case TColumnType::kTime:
+    case TColumnType::kTimestamp:
+    case TColumnType::kBoolean:
     case TColumnType::kDouble:
     case TColumnType::kFloat: return s.type == d.type;
     default: return false;
@@ -56,12 +51,12 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
 
   TComparisonPlan plan;
   plan.tabla = tabla;
-  plan.key = KeyColumns(destinationTypes);
-  if (plan.key.empty()) return {std::nullopt, Tr("Verify", "the destination table has no primary key to match its rows by")};
+  plan.key = TTableKey(destinationTypes);
+  if (plan.key.Empty()) return {std::nullopt, Tr("Verify", "the destination table has no primary key to match its rows by")};
 
   for (const TColumnType& source : sourceTypes) {
     if (source.computed) continue;
-    const TColumnType* there = FindColumn(destinationTypes, source.name);
+    const TColumnType* there = Named(destinationTypes, source.name);
     if (!there) return {std::nullopt, Arg(Tr("Verify", "the destination table has no column %1"), {source.name})};
     TComparedColumn column;
     column.name = source.name;
@@ -69,7 +64,7 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
     column.destinationBlob = there->type == TColumnType::kBlob;
     column.carriage.sourceSet = source.charset;
     column.carriage.destinationSet = there->charset;
-    column.carriage.destinationFixed = there->type == kChar;
+    column.carriage.destinationFixed = there->type == TColumnType::kChar;
     column.destinationSetName = there->charsetName;
     if (roundToDestination) column.carriage.rounding = NarrowingOf(source, *there);
     if (source.Text() && there->Text() && source.charset != there->charset && source.charset > kCharsetOctets &&
@@ -84,17 +79,17 @@ TPlanOrRefusal PlanComparison(const std::string& tabla, TConnection& origen, TTr
   }
 
   plan.ordered = plan.sameOrder = true;
-  for (const std::string& name : plan.key) {
+  for (const std::string& name : plan.key.Columns()) {
     const auto at = std::find_if(plan.columns.begin(), plan.columns.end(),
                                  [&](const TComparedColumn& column) { return column.name == name; });
     if (at == plan.columns.end())
       return {std::nullopt, Arg(Tr("Verify", "the source table has no copied column %1 of the key"), {name})};
     plan.keyColumns.push_back(static_cast<std::size_t>(at - plan.columns.begin()));
-    const TColumnType& sourceType = *FindColumn(sourceTypes, name);
-    const TColumnType& destinationType = *FindColumn(destinationTypes, name);
+    const TColumnType& sourceType = *Named(sourceTypes, name);
+    const TColumnType& destinationType = *Named(destinationTypes, name);
     plan.sameOrder = plan.sameOrder && sourceType.charset == destinationType.charset &&
                      sourceType.collationName == destinationType.collationName;
-    plan.integerKey = plan.key.size() == 1 && IntegerType(sourceType.type) && IntegerType(destinationType.type) &&
+    plan.integerKey = plan.key.Size() == 1 && sourceType.Integer() && destinationType.Integer() &&
                       sourceType.scale == 0 && destinationType.scale == 0;
     plan.ordered = plan.ordered && !at->castSource && !at->castDestination && OrderedKey(sourceType, destinationType);
   }
@@ -161,6 +156,41 @@ std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect
   sql += tail;
   AppendBlobContents(sql, blobs, dialect, widths);
   return sql + " from " + plan.tabla;
+}
+
+void AppendDestinationLiteral(std::string& out, FieldData value, const TComparedColumn& column, bool raw, int dialect) {
+  const unsigned set = column.carriage.destinationSet;
+  const TCharset charset{column.castDestination && !raw ? "UTF8" : column.destinationSetName,
+                         set == kCharsetUtf8 ? 4 : set == kCharsetUnicodeFss ? 3 : DecodesItself(set) ? 1 : 4};
+  if (IsText(value.kind) && !value.isNull) value.charset = charset.name.empty() ? nullptr : &charset;
+  AppendLiteral(out, value, dialect);
+}
+
+std::string KeyOrder(const TComparisonPlan& plan, int dialect) {
+  std::string text = " order by ";
+  for (size_t k = 0; k < plan.key.Size(); ++k) {
+    if (k) text += ", ";
+    AppendColumnName(text, plan.key.Columns()[k], dialect);
+  }
+  return text;
+}
+
+TSideSelect SideSelect(const TComparisonPlan& plan, bool source, TConnection& connection, TTransaction& transaction,
+                       const std::string& tail) {
+  TSideSelect select;
+  select.blobs = RidingBlobs(plan, source, BlobsWithRowsFor(connection.RoundTrip()));
+  select.sql = ComparedSelect(plan, source, connection.Dialect(), tail, select.blobs,
+                              RidingWidths(connection, transaction, plan.tabla, select.blobs));
+  return select;
+}
+
+int64_t TableRows(TConnection& connection, TTransaction& transaction, const std::string& tabla) {
+  TQuery count(connection, transaction);
+  count.SetSQL("select count(*) from " + tabla);
+  count.Open();
+  const int64_t rows = SelectedNumber(count.Fields().at(0));
+  count.Close();
+  return rows;
 }
 
 }  // namespace pasaje

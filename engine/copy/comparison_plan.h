@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "catalogue.h"
 #include "db_connection.h"
 #include "db_field.h"
+#include "table_key.h"
 
 namespace pasaje {
 
@@ -27,7 +29,7 @@ struct TComparedColumn {
 struct TComparisonPlan {
   std::string tabla;
   std::vector<TComparedColumn> columns;  // the copied columns, in the source's order
-  std::vector<std::string> key;          // the destination's primary key, in key order
+  TTableKey key;                         // the destination's primary key
   std::vector<std::size_t> keyColumns;   // where each of `key` lies among `columns`
   // Whether both sides' orders of the key are one the program follows itself: numbers,
   // dates and times; text in one set with its order of bytes on both sides. Other
@@ -66,5 +68,25 @@ std::vector<std::size_t> RidingWidths(TConnection& connection, TTransaction& tra
 // bytes each.
 std::string ComparedSelect(const TComparisonPlan& plan, bool source, int dialect, const std::string& tail,
                            const std::vector<std::string>& blobs, const std::vector<std::size_t>& widths);
+
+// Appends the literal of a value as the destination column holds it: a text names the
+// column's set, or UTF8 where the comparison reads that side through a cast, unless `raw`
+// (its bytes were read as they are).
+void AppendDestinationLiteral(std::string& out, FieldData value, const TComparedColumn& column, bool raw, int dialect);
+
+// " order by" the destination's key, spelt for a side's dialect.
+std::string KeyOrder(const TComparisonPlan& plan, int dialect);
+
+// One side's select of the compared columns, `tail` after them, and the blobs whose
+// contents come with its rows (over a network, as wide as that side's data asks).
+struct TSideSelect {
+  std::string sql;
+  std::vector<std::string> blobs;
+};
+TSideSelect SideSelect(const TComparisonPlan& plan, bool source, TConnection& connection, TTransaction& transaction,
+                       const std::string& tail = {});
+
+// The rows of a table, in a transaction.
+int64_t TableRows(TConnection& connection, TTransaction& transaction, const std::string& tabla);
 
 }  // namespace pasaje

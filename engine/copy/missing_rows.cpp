@@ -6,6 +6,7 @@
 
 #include "UModulo.h"
 #include "catalogue.h"
+#include "failed_row.h"
 #include "statement_blocks.h"
 #include "table_comparison.h"
 #include "tablas.h"
@@ -91,7 +92,7 @@ int64_t TMissingRows::Delete(const std::string& tabla, TRunObserver& observer) {
     std::string sql;
     for (size_t r = 0; r < rows.size(); ++r) {
       sql = "delete from " + tabla + " where " + rows[r].condition + ";";
-      current = {static_cast<int64_t>(r + 1), rows[r].key};
+      current = {static_cast<int64_t>(r + 1), rows[r].key, {}};
       blocks->Add(sql, current);
       observer.DataChange();
     }
@@ -113,7 +114,7 @@ int64_t TMissingRows::Delete(const std::string& tabla, TRunObserver& observer) {
     const std::string referring = ReferringTable(error);
     const std::string name =
         referring.empty()
-            ? Arg(Tr("Copy", "Table %1, row with %2"), {tabla, row->key})
+            ? RowName(tabla, row->key, row->fila, false, {})
             : Arg(Tr("Delete", "Table %1, row with %2: table %3 refers to it, so no row of %1 is deleted"),
                   {tabla, row->key, referring});
     throw EDatabaseError(std::string(error.what()) + "\r\n" + name, error.Codes());

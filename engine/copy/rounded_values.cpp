@@ -7,7 +7,6 @@
 namespace pasaje {
 namespace {
 
-constexpr int kChar = 14, kVarChar = 37;
 
 bool ExactType(int type) {
   return type == TColumnType::kSmallInt || type == TColumnType::kInteger || type == TColumnType::kBigInt ||
@@ -27,7 +26,7 @@ int ExactDigits(const TColumnType& column) {
 }  // namespace
 
 std::optional<TNarrowing> NarrowingOf(const TColumnType& source, const TColumnType& destination) {
-  const bool text = source.type == kChar || source.type == kVarChar;
+  const bool text = source.Characters();
   const bool decFloat = source.type == TColumnType::kDecFloat16 || source.type == TColumnType::kDecFloat34;
   if (ExactType(destination.type)) {
     if (ExactType(source.type) ? source.scale < destination.scale : text || decFloat || source.Approximate())
@@ -54,8 +53,8 @@ TRoundedValues::TRoundedValues(const std::vector<TColumnType>& source, const std
     : allowed_(allowed) {
   for (std::size_t f = 0; f < own.size() && f < writable.size(); ++f) {
     if (!writable[f]) continue;
-    const TColumnType* from = FindColumn(source, own[f].name);
-    const TColumnType* into = FindColumn(destination, own[f].name);
+    const TColumnType* from = Named(source, own[f].name);
+    const TColumnType* into = Named(destination, own[f].name);
     if (!from || !into) continue;
     if (const std::optional<TNarrowing> narrowing = NarrowingOf(*from, *into))
       columns_.push_back({f, *narrowing, from->Declared(), into->Declared()});

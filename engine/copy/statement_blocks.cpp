@@ -46,23 +46,24 @@ TStatementBlocks::TStatementBlocks(TStatement& statement, const TBlockLimits& li
                                 : std::min(limits.rows, limits.values / std::max<std::size_t>(1, columns)))),
       executeEach_(limits.executeEach) {}
 
-void TStatementBlocks::ExecQuery() {
+void TStatementBlocks::ExecQuery(const TExecute* execute) {
+  const auto run = [this, execute] { execute ? (*execute)() : statement_.ExecQuery(); };
   TConnection& destino = statement_.Connection();
   TWaitWatcher* watcher = destino.WaitWatcher();
-  if (!watcher || lockTimeout_.count() <= 0) return statement_.ExecQuery();
+  if (!watcher || lockTimeout_.count() <= 0) return run();
   // Whoever shows it learns the wait's cause only from how long it lasts.
   watcher->Await({.cause = TWait::TCause::HeldRow,
                   .database = destino.DatabaseName(),
                   .server = destino.Credentials().server ? destino.Credentials().server->value : std::string(),
                   .limit = lockTimeout_,
                   .holder = [&destino] { return CurrentHolders(destino); }},
-                 [this] { statement_.ExecQuery(); });
+                 run);
 }
 
-bool TStatementBlocks::Execute() {
+bool TStatementBlocks::Execute(const TExecute* execute) {
   const auto started = std::chrono::steady_clock::now();
   try {
-    ExecQuery();
+    ExecQuery(execute);
     return true;
   } catch (const EDatabaseError& error) {
     if (!IsHeldRow(error)) throw;
@@ -72,10 +73,10 @@ bool TStatementBlocks::Execute() {
   }
 }
 
-void TStatementBlocks::ExecuteAlone(std::string_view sql) {
-  statement_.SetSQL(sql);
+void TStatementBlocks::ExecuteAlone(std::string_view sql, const TExecute* execute) {
+  if (!execute) statement_.SetSQL(sql);
   try {
-    if (Execute()) return;
+    if (Execute(execute)) return;
   } catch (const EDatabaseError& error) {
     // "update or insert" found no row with the key, then waited for another transaction
     // that was inserting one (another copy of the same table) and that has committed it:
@@ -86,7 +87,7 @@ void TStatementBlocks::ExecuteAlone(std::string_view sql) {
   // Or the row's holder ended before the lock timeout: a statement that waited for a
   // row another transaction changed fails when that transaction commits, and the same
   // statement now changes the row as it was committed.
-  ExecQuery();
+  ExecQuery(execute);
 }
 
 void TStatementBlocks::RunAlone(std::string_view sql, const TRow& row) {
@@ -106,6 +107,7 @@ bool TStatementBlocks::RetryKeptBack() {
   retrying_.swap(keptBack_);
   for (const TKeptBack& kept : retrying_) {
     failed_ = &kept.row;
+    failedText_ = kept.sql;
     RunAlone(kept.sql, kept.row);
   }
   failed_ = nullptr;
@@ -114,7 +116,14 @@ bool TStatementBlocks::RetryKeptBack() {
 
 void TStatementBlocks::ThrowKeptBack() {
   failed_ = &keptBack_.front().row;
+  failedText_ = keptBack_.front().sql;
   throw keptBack_.front().error;
+}
+
+void TStatementBlocks::AddAlone(std::string_view sql, const TExecute& execute) {
+  Flush();
+  failed_ = nullptr;
+  ExecuteAlone(sql, &execute);
 }
 
 void TStatementBlocks::Add(std::string_view sql, TRow row) {
@@ -174,6 +183,7 @@ void TStatementBlocks::Flush() {
   failed_ = nullptr;
   if (waiting_.size() == 1) {
     failed_ = &waiting_.front().row;
+    failedText_ = waiting_.front().Text(texts_);
     RunAlone(waiting_.front().Text(texts_), waiting_.front().row);
   } else {
     block_ += kBlockTail;
@@ -189,6 +199,7 @@ void TStatementBlocks::Flush() {
       if (IsHeldRow(error) && std::chrono::steady_clock::now() - started >= lockTimeout_ - kLockTimeoutSlack) {
         if (const TWaiting* held = HeldRow(error)) {
           failed_ = &held->row;
+          failedText_ = held->Text(texts_);
           throw;
         }
       }
@@ -196,6 +207,7 @@ void TStatementBlocks::Flush() {
       const std::size_t keptBefore = keptBack_.size();
       for (const TWaiting& waiting : waiting_) {
         failed_ = &waiting.row;
+        failedText_ = waiting.Text(texts_);
         RunAlone(waiting.Text(texts_), waiting.row);
       }
       // A row kept back for a later one is why the block failed, not its size.

@@ -63,7 +63,12 @@ class TStatementBlocks {
   struct TRow {
     int64_t fila = 0;
     std::string key;  // its primary key as the error names it; empty when it has none
+    // Where each value's literal ends in the statement, counted from its values list, to
+    // tell which value a failure is due to; empty when none is told.
+    std::vector<std::uint32_t> ends;
   };
+  // Executes a statement whose text is set, with the parameters it has.
+  using TExecute = std::function<void()>;
 
   // `columns`: the values each row carries; `lockTimeout`: how long the statement's
   // transaction waits for a row another transaction holds. A statement that failed on
@@ -78,11 +83,18 @@ class TStatementBlocks {
   // Executes `sql` now, or later with the block it joins. A statement that does not
   // join a block is executed at once, after the rows waiting before it.
   void Add(std::string_view sql, TRow row);
+  // Executes `sql` at once, after the rows waiting before it, by `execute` (which sets it
+  // as the text of the statement it runs, and runs it with its parameters), as a
+  // statement alone is executed: it waits for a row another transaction holds, and its
+  // failure is the row just added's. Never kept back: its parameters are gone after it.
+  void AddAlone(std::string_view sql, const TExecute& execute);
   // Executes the rows waiting.
   void Flush();
   // The row whose statement raised the last error, when it was executed after its row
   // had been passed (in a block); null when the failing statement was the one just added.
   const TRow* FailedRow() const { return failed_; }
+  // That row's statement, as it was executed alone.
+  std::string_view FailedText() const { return failedText_; }
 
   // A row whose statement fails alone with an error that `later` accepts (a key to a row
   // of the table still to come) is kept back instead of stopping the table, and the rows
@@ -96,14 +108,15 @@ class TStatementBlocks {
   [[noreturn]] void ThrowKeptBack();
 
  private:
-  void ExecuteAlone(std::string_view sql);
+  // Executes `sql` alone, by `execute` when given.
+  void ExecuteAlone(std::string_view sql, const TExecute* execute = nullptr);
   // ExecuteAlone, or the row kept back.
   void RunAlone(std::string_view sql, const TRow& row);
-  // Executes the statement as it stands, through the connection's wait watcher when it
-  // may wait for a held row.
-  void ExecQuery();
+  // Executes the statement as it stands (by `execute` when given), through the
+  // connection's wait watcher when it may wait for a held row.
+  void ExecQuery(const TExecute* execute = nullptr);
   // Executes the statement; false when it failed on a held row before the lock timeout.
-  bool Execute();
+  bool Execute(const TExecute* execute);
   struct TWaiting;
   // The row whose statement a block's error names as held by another transaction; null
   // for any other error.
@@ -124,6 +137,7 @@ class TStatementBlocks {
   };
   std::vector<TWaiting> waiting_;
   const TRow* failed_ = nullptr;
+  std::string_view failedText_;
   std::function<bool(const EDatabaseError&)> later_;
   struct TKeptBack {
     std::string sql;

@@ -115,8 +115,4 @@ class TTableComparer {
   bool roundToDestination_ = false;
 };
 
-// A row's key values as one text of their bytes: how a copy finds again the rows a
-// comparison chose for it.
-std::string RowKeyForm(const std::vector<FieldData>& key);
-
 }  // namespace pasaje

@@ -18,12 +18,14 @@ std::string Literal(const TConnection& connection, const std::string& text) {
   return literal;
 }
 
-// A name as the catalogue's CHAR holds it, without its padding.
-std::string Unpadded(std::string_view name) { return std::string(WithoutPadding(name, kCharsetUnicodeFss)); }
-
 }  // namespace
 
 int64_t SelectedNumber(const TField& field) { return field.value.isNull ? 0 : IntegerValue(field.value); }
+
+std::string CatalogueText(const TField& field) {
+  // The catalogue's names are in UNICODE_FSS, padded with blanks.
+  return field.value.isNull ? std::string() : std::string(WithoutPadding(field.value.bytes, kCharsetUnicodeFss));
+}
 
 namespace {
 
@@ -52,7 +54,7 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
   for (query.Open(); !query.Eof(); query.Next()) {
     const std::vector<TField>& row = query.Fields();
     TColumnType column;
-    column.name = Unpadded(row.at(0).value.bytes);
+    column.name = CatalogueText(row.at(0));
     column.type = Number(row.at(1));
     column.subType = Number(row.at(2));
     column.scale = Number(row.at(3));
@@ -61,8 +63,8 @@ std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& tra
     column.charLength = Number(row.at(6));
     column.charset = static_cast<unsigned>(Number(row.at(7)));
     column.computed = Number(row.at(8)) != 0;
-    if (!row.at(9).value.isNull) column.charsetName = Unpadded(row.at(9).value.bytes);
-    if (!row.at(10).value.isNull) column.collationName = Unpadded(row.at(10).value.bytes);
+    column.charsetName = CatalogueText(row.at(9));
+    column.collationName = CatalogueText(row.at(10));
     if (!row.at(11).value.isNull) column.keyPosition = Number(row.at(11));
     columns.push_back(std::move(column));
   }
@@ -83,12 +85,6 @@ std::vector<std::string> KeyColumns(const std::vector<TColumnType>& columns) {
   return names;
 }
 
-const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name) {
-  for (const TColumnType& column : columns)
-    if (column.name == name) return &column;
-  return nullptr;
-}
-
 std::string TColumnType::Declared() const {
   const auto sized = [](const char* kind, int size) { return std::string(kind) + "(" + std::to_string(size) + ")"; };
   const auto exact = [&](const char* integer) {
@@ -98,61 +94,27 @@ std::string TColumnType::Declared() const {
   };
   std::string text;
   switch (type) {
-    case 7: text = exact("SMALLINT"); break;
-    case 8: text = exact("INTEGER"); break;
-    case 16: text = exact("BIGINT"); break;
+    case kSmallInt: text = exact("SMALLINT"); break;
+    case kInteger: text = exact("INTEGER"); break;
+    case kBigInt: text = exact("BIGINT"); break;
     case kInt128: text = exact("INT128"); break;
     case kFloat: text = "FLOAT"; break;
     case kDouble: text = "DOUBLE PRECISION"; break;
     case kDecFloat16: text = "DECFLOAT(16)"; break;
     case kDecFloat34: text = "DECFLOAT(34)"; break;
-    case 12: text = "DATE"; break;
-    case 13: text = "TIME"; break;
-    case 35: text = "TIMESTAMP"; break;
+    case kDate: text = "DATE"; break;
+    case kTime: text = "TIME"; break;
+    case kTimestamp: text = "TIMESTAMP"; break;
     case kTimeWithZone: text = "TIME WITH TIME ZONE"; break;
     case kTimestampWithZone: text = "TIMESTAMP WITH TIME ZONE"; break;
-    case 23: text = "BOOLEAN"; break;
-    case 14: text = sized("CHAR", charLength); break;
-    case 37: text = sized("VARCHAR", charLength); break;
+    case kBoolean: text = "BOOLEAN"; break;
+    case kChar: text = sized("CHAR", charLength); break;
+    case kVarChar: text = sized("VARCHAR", charLength); break;
     case kBlob: text = subType == 1 ? "BLOB SUB_TYPE TEXT" : "BLOB SUB_TYPE " + std::to_string(subType); break;
     default: text = "type " + std::to_string(type); break;
   }
   if (Text() && !charsetName.empty()) text += " CHARACTER SET " + charsetName;
   return text;
-}
-
-std::vector<std::string> CatalogueNames(TConnection& connection, TTransaction& transaction, std::string sql) {
-  TQuery query(connection, transaction);
-  query.SetSQL(std::move(sql));
-  std::vector<std::string> names;
-  for (query.Open(); !query.Eof(); query.Next()) {
-    names.push_back(Unpadded(query.Fields().at(0).value.bytes));
-  }
-  query.Close();
-  return names;
-}
-
-std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction& transaction,
-                                           const std::string& relation) {
-  return CatalogueNames(connection, transaction,
-                        "select s.rdb$field_name from rdb$relation_constraints c"
-                        " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
-                        " where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = " +
-                            Literal(connection, relation) + " order by s.rdb$field_position");
-}
-
-std::vector<std::string> ColumnsWhere(TConnection& connection, TTransaction& transaction,
-                                      const std::string& relation, const std::string& condition) {
-  return CatalogueNames(connection, transaction,
-                        "select rf.rdb$field_name from rdb$relation_fields rf"
-                        " join rdb$fields f on f.rdb$field_name = rf.rdb$field_source"
-                        " where " + condition + " and rf.rdb$relation_name = " + Literal(connection, relation) +
-                            " order by rf.rdb$field_position");
-}
-
-std::vector<std::string> ComputedColumns(TConnection& connection, TTransaction& transaction,
-                                         const std::string& relation) {
-  return ColumnsWhere(connection, transaction, relation, "f.rdb$computed_blr is not null");
 }
 
 std::string CatalogueName(const std::string& tabla) {

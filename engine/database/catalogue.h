@@ -6,6 +6,7 @@
 
 #include "db_connection.h"
 #include "db_field.h"
+#include "named.h"
 
 namespace pasaje {
 
@@ -13,15 +14,13 @@ namespace pasaje {
 // active). `relation` is a table's name as the catalogue holds it: upper case for the
 // program's tables, whose names go unquoted into every statement.
 
-// The columns of a table's primary key, in key order; empty when it has none.
-std::vector<std::string> PrimaryKeyColumns(TConnection& connection, TTransaction& transaction,
-                                           const std::string& relation);
-
 // What a database's catalogue says of one column of a table.
 struct TColumnType {
-  // The catalogue's field types that the copy tells apart.
-  static constexpr int kSmallInt = 7, kInteger = 8, kBigInt = 16, kFloat = 10, kDouble = 27, kDecFloat16 = 24, kDecFloat34 = 25, kInt128 = 26,
-                       kTimeWithZone = 28, kTimestampWithZone = 29, kBlob = 261;
+  // The catalogue's field types (RDB$FIELD_TYPE) that the program tells apart: the one
+  // place they are written.
+  static constexpr int kSmallInt = 7, kInteger = 8, kFloat = 10, kDate = 12, kTime = 13, kChar = 14, kBigInt = 16,
+                       kBoolean = 23, kDecFloat16 = 24, kDecFloat34 = 25, kInt128 = 26, kDouble = 27,
+                       kTimeWithZone = 28, kTimestampWithZone = 29, kTimestamp = 35, kVarChar = 37, kBlob = 261;
 
   std::string name;  // exact
   int type = 0;      // RDB$FIELD_TYPE
@@ -38,8 +37,10 @@ struct TColumnType {
 
   bool Zoned() const { return type == kTimeWithZone || type == kTimestampWithZone; }
   bool Approximate() const { return type == kFloat || type == kDouble; }
+  bool Integer() const { return type == kSmallInt || type == kInteger || type == kBigInt; }
+  bool Characters() const { return type == kChar || type == kVarChar; }
   // Whether its values are text of a character set (CHAR, VARCHAR, text BLOB).
-  bool Text() const { return type == 14 || type == 37 || (type == kBlob && subType == 1); }
+  bool Text() const { return Characters() || (type == kBlob && subType == 1); }
   // The type as a statement declares it: "VARCHAR(10) CHARACTER SET UTF8", "NUMERIC(18,4)".
   std::string Declared() const;
 };
@@ -53,19 +54,10 @@ int64_t SelectedNumber(const TField& field);
 std::vector<TColumnType> TableColumns(TConnection& connection, TTransaction& transaction, const std::string& relation);
 // The names of the primary key's columns among `columns`, in key order; empty without one.
 std::vector<std::string> KeyColumns(const std::vector<TColumnType>& columns);
-// The column of that exact name; null when there is none.
-const TColumnType* FindColumn(const std::vector<TColumnType>& columns, const std::string& name);
 
-// The columns of a table that are computed.
-// The relation's columns whose field meets `condition`, a condition on its RDB$FIELDS
-// row as `f`, in the table's order.
-std::vector<std::string> ColumnsWhere(TConnection& connection, TTransaction& transaction,
-                                      const std::string& relation, const std::string& condition);
-std::vector<std::string> ComputedColumns(TConnection& connection, TTransaction& transaction,
-                                         const std::string& relation);
-
-// The first column of every row of a catalogue query, without the catalogue's padding.
-std::vector<std::string> CatalogueNames(TConnection& connection, TTransaction& transaction, std::string sql);
+// A name (or another text) as a catalogue's CHAR column holds it, without its padding;
+// empty for NULL.
+std::string CatalogueText(const TField& field);
 
 // A table name of the program's as the catalogue holds it.
 std::string CatalogueName(const std::string& tabla);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_charsets.h"
+#include "catalogue.h"
 #include "db_error.h"
 #include "db_query.h"
 #include "value_text.h"
@@ -17,8 +18,6 @@ int64_t IntegerOf(const FieldData& value) {
     throw EDatabaseError(Tr("Database", "The catalogue describes an array column in a way the program does not know"));
   return IntegerValue(value);
 }
-
-std::string Trimmed(std::string_view name) { return std::string(WithoutPadding(name, kCharsetUnicodeFss)); }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTrans
   query.SetSQL(std::move(sql));
   for (query.Open(); !query.Eof(); query.Next()) {
     const std::vector<TField>& row = query.Fields();
-    const std::string field = Trimmed(row.at(0).value.bytes);
+    const std::string field = CatalogueText(row.at(0));
     auto [place, isNew] = columns.try_emplace(field);
     TArrayColumn& column = place->second;
     if (isNew) {
@@ -51,7 +50,7 @@ std::map<std::string, TArrayColumn> ArrayColumns(TConnection& connection, TTrans
       column.shape.scale = row.at(3).value.isNull ? 0 : static_cast<int>(IntegerOf(row.at(3).value));
       if (column.shape.TextElements()) {
         column.shape.charset = row.at(4).value.isNull ? 0 : static_cast<int>(IntegerOf(row.at(4).value));
-        if (!row.at(5).value.isNull) column.shape.charsetName = Trimmed(row.at(5).value.bytes);
+        column.shape.charsetName = CatalogueText(row.at(5));
       }
     }
     column.shape.bounds.emplace_back(static_cast<int>(IntegerOf(row.at(6).value)),

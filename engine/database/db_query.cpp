@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
-#include <strings.h>
 
 #include "db_array.h"
 #include "db_error.h"
@@ -199,13 +198,6 @@ void TQuery::Unprepare() {
   std::unique_ptr<TPrepared> prepared = std::move(prepared_);
   End(prepared->statement, prepared->status,
       [](auto* object, Firebird::CheckStatusWrapper* status) { object->free(status); });
-}
-
-const TField* TQuery::FindField(std::string_view name) const {
-  for (const TField& field : fields_)
-    if (field.name.size() == name.size() && strncasecmp(field.name.data(), name.data(), name.size()) == 0)
-      return &field;
-  return nullptr;
 }
 
 }  // namespace pasaje

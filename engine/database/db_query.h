@@ -88,9 +88,8 @@ class TQuery {
 
   // The columns that are copied, in result order.
   const std::vector<TField>& Fields() const { return fields_; }
-  // Case-insensitive; null when there is no such column.
-  const TField* FindField(std::string_view name) const;
   int Dialect() const { return connection_.Dialect(); }
+  TConnection& Connection() const { return connection_; }
 
   void SetDataLink(TDataLink* link) { dataLink_ = link; }
   TDataLink* DataLink() const { return dataLink_; }

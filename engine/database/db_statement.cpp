@@ -72,13 +72,10 @@ void TStatement::ExecQuery(const std::vector<FieldData>& arrays) {
           p.metadata.get(), message);
 }
 
-void TStatement::ExecQueryWithBlob(
-    const std::function<void(const std::function<void(std::string_view)>& write)>& content,
-    std::optional<unsigned> charset) {
+void TStatement::ExecQuery(const std::vector<TBlobParameter>& blobs) {
   if (!connection_.Connected()) throw EDatabaseError(Tr("Database", "Cannot perform operation -- DB is not open"));
   if (!transaction_.Active()) throw EDatabaseError(Tr("Database", "Transaction is not active"));
-  ExecuteWithBlob(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), content, charset,
-                  *status_);
+  ExecuteWithBlobs(connection_.Attachment(), transaction_.Handle(), text_, connection_.Dialect(), blobs, *status_);
 }
 
 }  // namespace pasaje

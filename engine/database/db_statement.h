@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "blob_parameter.h"
 #include "db_array.h"
 #include "db_connection.h"
 #include "field_data.h"
@@ -44,12 +45,10 @@ class TStatement {
   // as a new array in the statement's transaction, and its parameter is that array; a
   // NULL value makes the parameter NULL.
   void ExecQuery(const std::vector<FieldData>& arrays);
-  // Executes like ExecQuery a statement whose one parameter is a blob: `content` gives
-  // its bytes piece by piece, written into a new blob of the statement's transaction as
-  // they come. The blob is of the type the server describes for the parameter, its text
-  // in set `charset` when given (the server then converts it into the column's set).
-  void ExecQueryWithBlob(const std::function<void(const std::function<void(std::string_view)>& write)>& content,
-                         std::optional<unsigned> charset = std::nullopt);
+  // Executes like ExecQuery a statement whose parameters are blobs: each written, from the
+  // pieces its content gives, into a new blob of the statement's transaction as they
+  // come; the server converts each from the type its parameter declares.
+  void ExecQuery(const std::vector<TBlobParameter>& blobs);
   // Nothing stays open on the server between executions.
   void Close() {}
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "byte_charsets.h"
+#include "catalogue.h"
 #include "db_query.h"
 
 namespace pasaje {
@@ -18,10 +18,7 @@ std::vector<TForeignKey> ForeignKeys(TConnection& connection, TTransaction& tran
       " join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name"
       " where c.rdb$constraint_type = 'FOREIGN KEY'"
       " order by c.rdb$constraint_name, s.rdb$field_position");
-  const auto text = [&](size_t column) {
-    const TField& field = query.Fields().at(column);
-    return field.value.isNull ? std::string() : std::string(WithoutPadding(field.value.bytes, kCharsetUnicodeFss));
-  };
+  const auto text = [&](size_t column) { return CatalogueText(query.Fields().at(column)); };
   std::vector<TForeignKey> keys;
   for (query.Open(); !query.Eof(); query.Next()) {
     std::string name = text(0);

@@ -18,19 +18,13 @@ namespace {
 std::optional<bool> SameApproximate(const FieldData& s, int sourceDialect, const FieldData& d) {
   // A dialect-1 decimal of five or more decimals reaches the program as a double already;
   // a Firebird 4 INT128 or DECFLOAT as its text.
-  const bool exact = (IsInteger(s.kind) && !(s.kind == FieldKind::Integer && sourceDialect == 1 && s.scale <= -5)) ||
-                     s.kind == FieldKind::VarChar;
+  const bool exact = (IsInteger(s.kind) && !DialectOneDouble(s, sourceDialect)) || s.kind == FieldKind::VarChar;
   if (!exact || (d.kind != FieldKind::Double && d.kind != FieldKind::Float)) return std::nullopt;
   const std::optional<double> nearest = NearestApproximate(ExactText(s, sourceDialect), d.kind == FieldKind::Float);
   if (!nearest) return std::nullopt;
   if (d.kind == FieldKind::Float)
     return std::bit_cast<uint32_t>(static_cast<float>(*nearest)) == std::bit_cast<uint32_t>(NativeValue<float>(d));
   return std::bit_cast<uint64_t>(*nearest) == std::bit_cast<uint64_t>(NativeValue<double>(d));
-}
-
-// A dialect-1 decimal of five or more decimals, which reaches the program as a double.
-bool DialectOneDouble(const FieldData& value, int dialect) {
-  return value.kind == FieldKind::Integer && dialect == 1 && value.scale <= -5;
 }
 
 }  // namespace

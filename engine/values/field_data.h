@@ -19,10 +19,16 @@ enum class FieldKind {
   Double,     // double; scale may be < 0 on dialect 1
   Date,       // ISC_DATE: int32 days since 1858-11-17
   Time,       // ISC_TIME: uint32 ten-thousandths of a second since midnight
-  Timestamp,  // ISC_TIMESTAMP: ISC_DATE then ISC_TIME
+  Timestamp,  // ISC_TIMESTAMP: ISC_DATE then ISC_TIME, as TTimestamp lays them out
   Blob,       // whole content, all segments joined (text or binary sub-type)
   Boolean,    // one byte, zero is false
   Array,      // the whole array as one slice of its column's shape (db_array.h); no text form
+};
+
+// The native bytes of a FieldKind::Timestamp value.
+struct TTimestamp {
+  std::int32_t date;
+  std::uint32_t time;
 };
 
 // Whether values of a kind are text or blob bytes.

@@ -185,7 +185,7 @@ bool DoubleOf(const FieldData& value, int dialect, double& result) {
       result = ReadNative<double>(value);
       return true;
     case FieldKind::Integer: {
-      if (dialect != 1 || value.scale > -5) return false;
+      if (!DialectOneDouble(value, dialect)) return false;
       std::string exact;
       AppendScaledInteger(exact, ReadNative<std::int32_t>(value), value.scale);
       double asDouble = 0;
@@ -335,11 +335,7 @@ void AppendValueText(std::string& out, const FieldData& value, int dialect) {
       AppendTime(out, ReadNative<std::uint32_t>(value));
       return;
     case FieldKind::Timestamp: {
-      struct TStamp {
-        std::int32_t date;
-        std::uint32_t time;
-      };
-      const auto stamp = ReadNative<TStamp>(value);
+      const auto stamp = ReadNative<TTimestamp>(value);
       AppendDate(out, stamp.date);
       if (stamp.time != 0) {
         out += ' ';
@@ -435,22 +431,6 @@ std::string ValueText(const FieldData& value, int dialect) {
   std::string text;
   AppendValueText(text, value, dialect);
   return text;
-}
-
-std::string QuitarCadena(std::string_view text, std::string_view sub) {
-  if (sub.empty()) return std::string(text);
-  std::string result;
-  result.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.compare(i, sub.size(), sub) == 0) {
-      i += sub.size();
-    } else {
-      result += text[i];
-      ++i;
-    }
-  }
-  return result;
 }
 
 }  // namespace pasaje

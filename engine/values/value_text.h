@@ -69,7 +69,10 @@ void AppendDoubleLiteral(std::string& out, double value);
 // Convenience for tests and callers outside the copy loop.
 std::string ValueText(const FieldData& value, int dialect);
 
-// The text with every occurrence of `sub` removed.
-std::string QuitarCadena(std::string_view text, std::string_view sub);
+// Whether the value is a decimal of a dialect-1 database with five or more decimals,
+// which the server stores as a double and the program reads as one.
+constexpr bool DialectOneDouble(const FieldData& value, int dialect) {
+  return value.kind == FieldKind::Integer && dialect == 1 && value.scale <= -5;
+}
 
 }  // namespace pasaje

@@ -300,10 +300,6 @@ Vea pasaje(1) para la configuración y las copias programadas.
         <translation>desde %1</translation>
     </message>
     <message>
-        <source>Table %1 cannot be copied: column %2 holds a value of %3 bytes, which is written into its row found by the primary key, and the destination table has none</source>
-        <translation>La tabla %1 no se puede copiar: la columna %2 tiene un valor de %3 octetos, que se escribe en su fila hallada por la clave primaria, y la tabla de destino no tiene ninguna</translation>
-    </message>
-    <message>
         <source>The value&apos;s bytes from position %1 on are no character of %2.</source>
         <translation>Los octetos del valor desde la posición %1 no son ningún carácter de %2.</translation>
     </message>

@@ -13,7 +13,8 @@
 namespace pasaje::test {
 
 // Runs `sql`, whose one parameter is a blob, on `database` with the content `content`
-// writes piece by piece, and commits: values too long for isql's scripts.
+// writes piece by piece, and commits: values too long for isql's scripts. The parameter
+// goes as a binary blob, whose bytes any blob column takes as they are.
 inline void InsertBlob(const TCredentials& credentials, const std::string& database, const std::string& sql,
                        const std::function<void(const std::function<void(std::string_view)>& write)>& content) {
   TConnection connection(database);
@@ -23,7 +24,7 @@ inline void InsertBlob(const TCredentials& credentials, const std::string& datab
   transaction.StartTransaction();
   TStatement statement(connection, transaction);
   statement.SetSQL(sql);
-  statement.ExecQueryWithBlob(content);
+  statement.ExecQuery({TBlobParameter{content, 0, 0}});
   transaction.Commit();
   connection.Close();
 }

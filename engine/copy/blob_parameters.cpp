@@ -1,0 +1,67 @@
+#include "blob_parameters.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "byte_charsets.h"
+#include "segmented_text.h"
+
+namespace pasaje {
+namespace {
+
+// The pieces a value held whole is written in.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+bool Binary(unsigned set) { return set == kCharsetNone || set == kCharsetOctets; }
+
+}  // namespace
+
+std::uint64_t ParameterBlobBytesFor(std::chrono::nanoseconds roundTrip) {
+  (void)roundTrip;
+  return 64 * 1024;
+}
+
+TBlobParameter BlobParameter(const TField& field, const TColumnLiteral& literal, const TBlobTarget& target,
+                             TQuery& origen) {
+  const unsigned from = field.charsetId;
+  const unsigned to = target.text ? target.charset : kCharsetNone;
+  // Declared as the destination column, the blob lands as it is written; a column that is
+  // no blob takes it converted.
+  TBlobParameter parameter;
+  parameter.subType = target.blob ? target.subType : (from == kCharsetNone ? 0 : 1);
+  parameter.charset = target.blob ? target.charset : from;
+  bool carried = false;
+  if (from != to && !Binary(from) && !Binary(to)) {
+    if (DecodesItself(from) && DecodesItself(to))
+      carried = true;
+    else
+      parameter.charset = from, parameter.subType = 1;
+  }
+  const FieldData value = field.value;
+  const std::string column = field.name;
+  const std::string fromName = literal.charset ? literal.charset->name : std::string();
+  const std::string toName = target.charsetName;
+  TQuery* const source = &origen;
+  parameter.content = [=](const std::function<void(std::string_view)>& write) {
+    std::optional<TSegmentedText> carrier;
+    if (carried) carrier.emplace(from, to, column, fromName, toName);
+    std::string piece;
+    const auto pass = [&](std::string_view bytes) {
+      if (!carrier) return write(bytes);
+      piece.clear();
+      carrier->Feed(bytes, piece);
+      write(piece);
+    };
+    if (value.streamed) {
+      source->ReadStreamedBlob(value, pass);
+    } else {
+      for (std::string_view rest = value.bytes; !rest.empty(); rest.remove_prefix(std::min(rest.size(), kPieceBytes)))
+        pass(rest.substr(0, kPieceBytes));
+    }
+    if (carrier) carrier->Finish();
+  };
+  return parameter;
+}
+
+}  // namespace pasaje
