@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,11 @@ namespace pasaje::bench {
 namespace {
 
 constexpr const char* kFotos = "FOTOS";
-constexpr size_t kPictureBytes = 1 << 20;
+// PASAJE_BENCH_PICTURE_BYTES sets another size, to measure how the size decides.
+size_t PictureBytes() {
+  const char* bytes = std::getenv("PASAJE_BENCH_PICTURE_BYTES");
+  return bytes && *bytes ? std::stoull(bytes) : 1 << 20;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,17 +72,18 @@ int LargeFill(long rows) {
   transaction.StartTransaction();
   TStatement insert(origen, transaction);
   std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  std::string piece(64 * 1024, '\0');
+  const size_t pictureBytes = PictureBytes();
+  std::string piece(std::min<size_t>(64 * 1024, pictureBytes), '\0');
   for (long row = 1; row <= rows; ++row) {
     insert.SetSQL("insert into " + std::string(kFotos) + " values (" + std::to_string(row) + ", ?)");
     // Random bytes, which no compression of the link could shrink.
     insert.ExecQuery({TBlobParameter{[&](const auto& write) {
-      for (size_t done = 0; done < kPictureBytes; done += piece.size()) {
+      for (size_t done = 0; done < pictureBytes; done += piece.size()) {
         for (size_t i = 0; i < piece.size(); i += 8) {
           state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-          std::memcpy(piece.data() + i, &state, 8);
+          std::memcpy(piece.data() + i, &state, std::min<size_t>(8, piece.size() - i));
         }
-        write(piece);
+        write(std::string_view(piece).substr(0, std::min(piece.size(), pictureBytes - done)));
       }
     }}});
   }

@@ -11,7 +11,7 @@
 //   pasaje_bench immediate STATEMENTS       the texts, one IAttachment::execute call each
 //   pasaje_bench classic STATEMENTS         the texts, allocate, prepare, execute, free each
 //   pasaje_bench prepared STATEMENTS        one prepared statement with parameters, executed per row
-//   pasaje_bench large-fill ROWS            ROWS pictures of 1 MB into the source's FOTOS
+//   pasaje_bench large-fill ROWS            ROWS pictures of 1 MB (or PASAJE_BENCH_PICTURE_BYTES) into the source's FOTOS
 //   pasaje_bench large-program              the data module's copy of FOTOS
 //   pasaje_bench large-prepared             FOTOS by one prepared statement with a blob parameter
 //   pasaje_bench qt-version                 the version of the Qt library it runs with

@@ -170,7 +170,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
       maker.OnlyRows(changed.forms, plan->destinationKey);
       toWrite = changed.forms->size();
     }
-    writer.emplace(tabla, *plan, catalogo, qOrigen, qDestino, qArreglos, tDestino, std::chrono::seconds(lockTimeout_),
+    writer.emplace(*plan, catalogo, qOrigen, qDestino, qArreglos, tDestino, std::chrono::seconds(lockTimeout_),
                    roundToDestination_);
     qOrigen.OpenReadingAhead(std::move(maker));
     reading = false;

@@ -6,11 +6,10 @@
 
 namespace pasaje {
 
-TRowWriter::TRowWriter(const std::string& tabla, const TTablePlan& plan, const TCatalogo& catalogo, TQuery& origen,
-                       TStatement& destino, TStatement& arreglos, TTransaction& transaction,
+TRowWriter::TRowWriter(const TTablePlan& plan, const TCatalogo& catalogo, TQuery& origen, TStatement& destino,
+                       TStatement& arreglos, TTransaction& transaction,
                        std::chrono::seconds lockTimeout, bool roundToDestination)
-    : tabla_(tabla),
-      plan_(plan),
+    : plan_(plan),
       catalogo_(catalogo),
       origen_(origen),
       destino_(destino),

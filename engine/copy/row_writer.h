@@ -26,8 +26,8 @@ class TRowWriter {
  public:
   // `origen`: the source query, on the row being written; `destino` and `arreglos`, the
   // statements of the row and of its arrays (whose array columns this sets up).
-  TRowWriter(const std::string& tabla, const TTablePlan& plan, const TCatalogo& catalogo, TQuery& origen,
-             TStatement& destino, TStatement& arreglos, TTransaction& transaction, std::chrono::seconds lockTimeout,
+  TRowWriter(const TTablePlan& plan, const TCatalogo& catalogo, TQuery& origen, TStatement& destino,
+             TStatement& arreglos, TTransaction& transaction, std::chrono::seconds lockTimeout,
              bool roundToDestination);
 
   // Writes the row `origen` is on, made into `values` by the reading thread. Raises,
@@ -48,7 +48,6 @@ class TRowWriter {
   std::string RowKey() const;
   void WriteArrays();
 
-  const std::string tabla_;
   const TTablePlan& plan_;
   const TCatalogo& catalogo_;
   TQuery& origen_;

@@ -195,13 +195,13 @@ std::optional<TMaxDelete> ParseMaxDelete(std::string_view text) {
 
 TSettings LoadSettings(const TEnvironment& environment) {
   const TSettingsFile file = OpenSettingsFile(environment);
-  TSettings settings{
-      LoadConnection(environment, file, "ORIGEN", "Origen",
-                     Tr("Settings", "No password is set for the source database: set %1 (or ISC_PASSWORD), or the "
-                                    "key password in section [%2] of %3")),
-      LoadConnection(environment, file, "DESTINO", "Destino",
-                     Tr("Settings", "No password is set for the destination database: set %1 (or ISC_PASSWORD), or "
-                                    "the key password in section [%2] of %3"))};
+  TSettings settings;
+  settings.origen = LoadConnection(environment, file, "ORIGEN", "Origen",
+                                   Tr("Settings", "No password is set for the source database: set %1 (or "
+                                                  "ISC_PASSWORD), or the key password in section [%2] of %3"));
+  settings.destino = LoadConnection(environment, file, "DESTINO", "Destino",
+                                    Tr("Settings", "No password is set for the destination database: set %1 (or "
+                                                   "ISC_PASSWORD), or the key password in section [%2] of %3"));
   // Only the destination is written, so only its rows can be held by another transaction.
   settings.destino.lockTimeout = LoadSeconds(environment, file, "PASAJE_DESTINO_LOCK_TIMEOUT", "Destino",
                                              "lock_timeout", 0, "lock timeout", settings.destino);
