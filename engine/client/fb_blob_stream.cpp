@@ -35,10 +35,13 @@ std::optional<std::uint64_t> ReadBlobUpTo(Firebird::IAttachment* attachment, Fir
                                           std::vector<char>& chunk, TStatus& status) {
   TOwned<Firebird::IBlob> blob(attachment->openBlob(&status, transaction, &id, 0, nullptr));
   status.Check();
-  const std::uint64_t length = TotalLength(blob.get(), status);
-  if (length > most) {
-    CloseBlob(blob, status);
-    return length;
+  // Asking for the length costs a round trip of its own: only where it may stop the reading.
+  if (most != kWholeBlob) {
+    const std::uint64_t length = TotalLength(blob.get(), status);
+    if (length > most) {
+      CloseBlob(blob, status);
+      return length;
+    }
   }
   if (chunk.size() < kBlobSegmentBytes) chunk.resize(kBlobSegmentBytes);
   content.clear();

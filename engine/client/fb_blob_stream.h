@@ -19,9 +19,11 @@ namespace pasaje {
 
 // The longest segment the client takes or gives in one call.
 constexpr std::size_t kBlobSegmentBytes = 65535;
+constexpr std::uint64_t kWholeBlob = ~std::uint64_t{0};
 
-// Replaces `content` by the whole blob when it holds at most `most` bytes, and gives
-// nothing; a longer blob is left unread, and its length is given.
+// Replaces `content` by the whole blob when it holds at most `most` bytes (kWholeBlob:
+// whatever its length), and gives nothing; a longer blob is left unread, and its length
+// is given.
 std::optional<std::uint64_t> ReadBlobUpTo(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
                                           ISC_QUAD id, std::uint64_t most, std::string& content,
                                           std::vector<char>& chunk, TStatus& status);

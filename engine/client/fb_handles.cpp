@@ -1,6 +1,5 @@
 #include "fb_handles.h"
 
-#include <limits>
 
 namespace pasaje {
 namespace {
@@ -127,25 +126,6 @@ TOwned<Firebird::IMessageMetadata> ArrayMessage(unsigned count, std::vector<unsi
     status.Check();
   }
   return metadata;
-}
-
-void ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id,
-              std::string& content, std::vector<char>& chunk, TStatus& status) {
-  // The end of the data is a result code here, where the classic call raises
-  // and catches inside the client library at the end of every blob.
-  TOwned<Firebird::IBlob> blob(attachment->openBlob(&status, transaction, &id, 0, nullptr));
-  status.Check();
-  constexpr unsigned kChunk = std::numeric_limits<unsigned short>::max();
-  if (chunk.size() < kChunk) chunk.resize(kChunk);
-  content.clear();
-  for (;;) {
-    unsigned got = 0;
-    const int result = blob->getSegment(&status, kChunk, chunk.data(), &got);
-    if (result == Firebird::IStatus::RESULT_NO_DATA) break;
-    if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT) status.Check();
-    content.append(chunk.data(), got);
-  }
-  End(blob, status, [](auto* object, CheckStatusWrapper* s) { object->close(s); });
 }
 
 }  // namespace pasaje

@@ -50,9 +50,4 @@ void Execute(Firebird::IAttachment* attachment, Firebird::ITransaction* transact
 TOwned<Firebird::IMessageMetadata> ArrayMessage(unsigned count, std::vector<unsigned>& offsets,
                                                 std::vector<unsigned>& nullOffsets, TStatus& status);
 
-// Replaces `content` by the whole blob, all segments joined. `chunk` is
-// scratch space reused from blob to blob, `status` a status reused too.
-void ReadBlob(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction, ISC_QUAD id,
-              std::string& content, std::vector<char>& chunk, TStatus& status);
-
 }  // namespace pasaje

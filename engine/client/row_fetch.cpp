@@ -64,10 +64,9 @@ bool TRowFetch::Next(std::vector<TField>& fields) {
         ISC_QUAD id;
         std::memcpy(&id, data, sizeof id);
         try {
-          if (!layout_->streamAbove) {
-            ReadBlob(attachment_, transaction_, id, blobs_[f], chunk_, status_);
-          } else if (const std::optional<std::uint64_t> length = ReadBlobUpTo(
-                         attachment_, transaction_, id, layout_->streamAbove, blobs_[f], chunk_, status_)) {
+          const std::uint64_t most = layout_->streamAbove ? layout_->streamAbove : kWholeBlob;
+          if (const std::optional<std::uint64_t> length =
+                  ReadBlobUpTo(attachment_, transaction_, id, most, blobs_[f], chunk_, status_)) {
             blobs_[f].assign(reinterpret_cast<const char*>(&id), sizeof id);
             value.streamed = *length;
           }
