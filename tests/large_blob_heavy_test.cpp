@@ -17,11 +17,8 @@
 #include "UModulo.h"
 #include "support/blob_rows.h"
 #include "support/copy_and_compare.h"
+#include "support/sanitized.h"
 #include "support/server_fixture.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PASAJE_SANITIZED 1
-#endif
 
 namespace pasaje::test {
 namespace {
