@@ -5,6 +5,7 @@
 #include <string>
 
 #include "byte_charsets.h"
+#include "db_error.h"
 #include "segmented_text.h"
 
 namespace pasaje {
@@ -44,22 +45,29 @@ TBlobParameter BlobParameter(const TField& field, const TColumnLiteral& literal,
   const std::string toName = target.charsetName;
   TQuery* const source = &origen;
   parameter.content = [=](const std::function<void(std::string_view)>& write) {
-    std::optional<TSegmentedText> carrier;
-    if (carried) carrier.emplace(from, to, column, fromName, toName);
-    std::string piece;
-    const auto pass = [&](std::string_view bytes) {
-      if (!carrier) return write(bytes);
-      piece.clear();
-      carrier->Feed(bytes, piece);
-      write(piece);
-    };
-    if (value.streamed) {
-      source->ReadStreamedBlob(value, pass);
-    } else {
-      for (std::string_view rest = value.bytes; !rest.empty(); rest.remove_prefix(std::min(rest.size(), kPieceBytes)))
-        pass(rest.substr(0, kPieceBytes));
+    try {
+      std::optional<TSegmentedText> carrier;
+      if (carried) carrier.emplace(from, to, column, fromName, toName);
+      std::string piece;
+      const auto pass = [&](std::string_view bytes) {
+        if (!carrier) return write(bytes);
+        piece.clear();
+        carrier->Feed(bytes, piece);
+        write(piece);
+      };
+      if (value.streamed) {
+        source->ReadStreamedBlob(value, pass);
+      } else {
+        for (std::string_view rest = value.bytes; !rest.empty();
+             rest.remove_prefix(std::min(rest.size(), kPieceBytes)))
+          pass(rest.substr(0, kPieceBytes));
+      }
+      if (carrier) carrier->Finish();
+    } catch (EDatabaseError& error) {
+      // Reading the source blob or writing the destination's failed at this value.
+      if (error.Column().empty()) error.SetColumn(column);
+      throw;
     }
-    if (carrier) carrier->Finish();
   };
   return parameter;
 }
