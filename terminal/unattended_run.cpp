@@ -104,13 +104,15 @@ std::string StopSignalName() {
 }
 
 // Detaches the destination, then the source, committing what is active, as the
-// window's shutdown does; false when that raised (the error is reported).
-bool CloseDatabases(TModulo& modulo) {
+// window's shutdown does; false when that raised. The error is reported unless the run
+// failed already: its failure is said, and what it left (a connection lost) fails the
+// close again for the same reason, after the run's last line.
+bool CloseDatabases(TModulo& modulo, bool failed) {
   try {
     modulo.DataModuleDestroy();
     return true;
   } catch (const std::exception& error) {
-    ReportFailure(error.what());
+    if (!failed) ReportFailure(error.what());
     return false;
   }
 }
@@ -298,7 +300,7 @@ int RunUnattended(const TCommandLine& line) {
       complete = VerifyTables(*modulo, line.maxDifferences, failed, line.copy ? &modulo->tOrigen : nullptr);
     modulo->TerminarLectura();
   }
-  if (!CloseDatabases(*modulo)) failed = true;
+  if (!CloseDatabases(*modulo, failed)) failed = true;
   modulo.reset();
 
   if (failed) return 1;

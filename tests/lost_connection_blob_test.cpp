@@ -141,7 +141,9 @@ TEST_F(TLostConnectionTest, ConnectionLostInTheMiddleOfABlobLeavesTheTableAsItWa
     const std::regex named("\n\\S+ pasaje: Articulos: Error (reading data from|writing data to) the connection\n"
                            "\\S+ pasaje: Table Articulos, row with CODIGO = '60', column FOTO\\.\n");
     EXPECT_TRUE(std::regex_search(lost.err, named)) << lost.err;
-    EXPECT_NE(lost.err.find(" Stopped by an error: 4 of 11 tables copied ("), std::string::npos) << lost.err;
+    // The run's summary is its last word: closing the lost connection says nothing more.
+    EXPECT_TRUE(std::regex_search(lost.err, std::regex(" Stopped by an error: 4 of 11 tables copied \\([^\n]*\n$")))
+        << lost.err;
 
     WaitForNoOtherAttachment(Direct().destino, "Distribuir");
     WaitForNoOtherAttachment(Direct().origen, "Distribuidora");
