@@ -1,8 +1,9 @@
 // A slow link for bench/run: forwards TCP connections on 127.0.0.1 to a server on
 // 127.0.0.1, holding back everything it reads for a fixed time before passing it on,
-// in order, so that every round trip through it takes twice that time longer.
+// in order, so that every round trip through it takes twice that time longer; and, when
+// given, passing on at most so many megabits a second each way, as a real link would.
 //
-//   pasaje_lan_proxy SERVER_PORT DELAY_MICROSECONDS
+//   pasaje_lan_proxy SERVER_PORT DELAY_MICROSECONDS [MEGABITS_PER_SECOND]
 //
 // Listens on a free port of 127.0.0.1, prints that port as its first line, and runs
 // until it is killed. Each direction of each connection has a reader, which stamps
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -53,7 +55,9 @@ void NoDelay(int socket) {
 // One direction of a connection.
 class TDirection {
  public:
-  TDirection(int from, int to, Clock::duration delay) : from_(from), to_(to), delay_(delay) {}
+  // `bytesPerSecond`: 0 for a link of any width.
+  TDirection(int from, int to, Clock::duration delay, double bytesPerSecond)
+      : from_(from), to_(to), delay_(delay), bytesPerSecond_(bytesPerSecond) {}
 
   void Read() {
     std::vector<char> buffer(64 * 1024);
@@ -77,6 +81,12 @@ class TDirection {
         ready_.wait(lock, [this] { return !chunks_.empty(); });
         chunk = std::move(chunks_.front());
         chunks_.pop_front();
+      }
+      // A narrow link passes a chunk only once the ones before it have gone through.
+      if (bytesPerSecond_ > 0) {
+        free_ = std::max(free_, chunk.due) + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(chunk.bytes.size() / bytesPerSecond_));
+        chunk.due = free_;
       }
       std::this_thread::sleep_until(chunk.due);
       if (chunk.bytes.empty()) {
@@ -105,12 +115,14 @@ class TDirection {
 
   int from_, to_;
   Clock::duration delay_;
+  double bytesPerSecond_;
+  Clock::time_point free_{};  // when the link has passed what it was given
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<TChunk> chunks_;
 };
 
-void Serve(int client, unsigned short serverPort, Clock::duration delay) {
+void Serve(int client, unsigned short serverPort, Clock::duration delay, double bytesPerSecond) {
   const int server = socket(AF_INET, SOCK_STREAM, 0);
   const sockaddr_in address = Loopback(serverPort);
   if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -121,7 +133,7 @@ void Serve(int client, unsigned short serverPort, Clock::duration delay) {
   }
   NoDelay(client);
   NoDelay(server);
-  TDirection up(client, server, delay), down(server, client, delay);
+  TDirection up(client, server, delay, bytesPerSecond), down(server, client, delay, bytesPerSecond);
   std::thread threads[] = {std::thread(&TDirection::Read, &up), std::thread(&TDirection::Write, &up),
                            std::thread(&TDirection::Read, &down), std::thread(&TDirection::Write, &down)};
   for (std::thread& thread : threads) thread.join();
@@ -132,16 +144,18 @@ void Serve(int client, unsigned short serverPort, Clock::duration delay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: pasaje_lan_proxy SERVER_PORT DELAY_MICROSECONDS\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: pasaje_lan_proxy SERVER_PORT DELAY_MICROSECONDS [MEGABITS_PER_SECOND]\n");
     return 2;
   }
   const unsigned long serverPort = std::strtoul(argv[1], nullptr, 10);
   const long delayMicroseconds = std::strtol(argv[2], nullptr, 10);
-  if (serverPort == 0 || serverPort > 65535 || delayMicroseconds < 0) {
-    std::fprintf(stderr, "pasaje_lan_proxy: bad port or delay\n");
+  const double megabits = argc == 4 ? std::strtod(argv[3], nullptr) : 0;
+  if (serverPort == 0 || serverPort > 65535 || delayMicroseconds < 0 || megabits < 0) {
+    std::fprintf(stderr, "pasaje_lan_proxy: bad port, delay or width\n");
     return 2;
   }
+  const double bytesPerSecond = megabits * 1e6 / 8;
   const Clock::duration delay = std::chrono::microseconds(delayMicroseconds);
   signal(SIGPIPE, SIG_IGN);
   // Wake up on time rather than within the default 50 µs of slack (threads inherit it).
@@ -165,6 +179,6 @@ int main(int argc, char** argv) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       Fail("accept");
     }
-    std::thread(Serve, client, static_cast<unsigned short>(serverPort), delay).detach();
+    std::thread(Serve, client, static_cast<unsigned short>(serverPort), delay, bytesPerSecond).detach();
   }
 }
