@@ -187,9 +187,9 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
         ClickButton(window);
       },
       [](TPasaje& window) {
-                                       // Done, or stopped by a failure, which its box shows below.
-                                       if (window.Ejecutar->isEnabled() || BoxesShown() > 0) window.close();
-                                     });
+        // Done, or stopped by a failure, which its box shows below.
+        if (window.Ejecutar->isEnabled() || BoxesShown() > 0) window.close();
+      });
   ASSERT_TRUE(run.boxes.empty()) << run.boxes[0].text;
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(sourceAttached, 1);
