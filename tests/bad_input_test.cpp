@@ -15,6 +15,7 @@
 #include "UModulo.h"
 #include "UPasaje.h"
 #include "db_error.h"
+#include "support/copied_tables.h"
 #include "support/firebird_fixture.h"
 #include "support/hex.h"
 #include "support/program_driver.h"
@@ -91,12 +92,8 @@ TEST_F(TBrokenDestinationTest, EachFaultStopsTheRunAtThatTableWithTheServersMess
     EXPECT_FALSE(stopped.buttonEnabled);
     EXPECT_EQ(stopped.run.exitCode, 0);
 
+    ExpectTablesCopied(EmbeddedSettings(), {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"});
     TRawReader reader(EmbeddedSettings());
-    for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"}) {
-      const auto source = reader.Source(table);
-      EXPECT_FALSE(source.empty()) << table;
-      EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-    }
     for (const char* table : {"Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"})
       EXPECT_TRUE(reader.Destination(table).empty()) << table << " was copied after the failure";
   }

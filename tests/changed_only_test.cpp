@@ -12,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/copy_and_compare.h"
 #include "support/firebird_fixture.h"
+#include "support/monitoring.h"
 #include "support/raw_rows.h"
 
 namespace pasaje::test {
@@ -104,17 +105,20 @@ class TChangedRowsTest : public TCopyAndCompareTest {};
 // of at most 1,500 values (3,100 rows: three lists); the whole table is read again for
 // another key (a decimal one, whose stored integers are no key values; a text one). Either
 // way exactly the rows that differ are written, and the destination ends as a full copy
-// leaves it.
+// leaves it. Which reading ran, the source's own count of the rows the copy's attachment
+// read tells: the comparison reads each row once, then the rows to write are read by
+// their keys alone, or every row again.
 TEST_F(TChangedRowsTest, RowsToWriteAreReadAgainByTheirKeyOrWithTheWholeTable) {
   const struct {
     const char* key;
     const char* value;  // of row :i
     int rows, differing;
+    bool byKey;
   } cases[] = {
-      {"integer", ":i", 3300, 3100},
-      {"bigint", ":i * 10000000000", 60, 7},
-      {"numeric(10,2)", ":i / 4.0", 60, 7},
-      {"varchar(12)", "'k' || :i", 60, 7},
+      {"integer", ":i", 3300, 3100, true},
+      {"bigint", ":i * 10000000000", 60, 7, true},
+      {"numeric(10,2)", ":i / 4.0", 60, 7, false},
+      {"varchar(12)", "'k' || :i", 60, 7, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -137,6 +141,7 @@ TEST_F(TChangedRowsTest, RowsToWriteAreReadAgainByTheirKeyOrWithTheWholeTable) {
     modulo.PasarTabla("T");
     EXPECT_EQ(modulo.WrittenRows(), c.differing);
     EXPECT_EQ(modulo.EqualRows(), c.rows - c.differing);
+    EXPECT_EQ(RowsRead(modulo.Origen, "T"), c.rows + (c.byKey ? c.differing : c.rows));
     modulo.DataModuleDestroy();
     const TTableComparison comparison = Compare("T");
     EXPECT_TRUE(comparison.Equal()) << comparison.differenceCount;

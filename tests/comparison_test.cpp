@@ -12,6 +12,7 @@
 
 #include "support/copy_and_compare.h"
 #include "support/hex.h"
+#include "support/monitoring.h"
 
 namespace pasaje::test {
 namespace {
@@ -159,10 +160,47 @@ TEST_F(TComparisonTest, CompositeKeysInACollationMatchAcrossManyRanges) {
   }
 }
 
+// Counts what a reading tells its data link: once a row, and once more at their end.
+struct TTicks : TDataLink {
+  void DataChange() override { ++count; }
+  int64_t count = 0;
+};
+
+// The comparison of table T in `parts` as --verify makes it, with what tells which
+// reading gave its verdict: the ticks of its reading of the source rows (one reading of
+// the table: a tick a row and one more), and the rows of T its attachment to the source
+// read, as the source counts them.
+struct TPartedComparison {
+  TTableComparison result;
+  int64_t ticks = 0;
+  int64_t sourceRowsRead = 0;
+};
+TPartedComparison CompareInParts(const TSettings& settings, size_t parts) {
+  TConnection origen("Distribuidora"), destino("Distribuir");
+  origen.SetCredentials(settings.origen);
+  destino.SetCredentials(settings.destino);
+  origen.Open();
+  destino.Open();
+  TPartedComparison compared;
+  TTicks ticks;
+  {
+    TTableComparer comparer(origen, destino);
+    comparer.SetParts(parts);
+    comparer.SetDataLink(&ticks);
+    compared.result = comparer.Compare("T", 20);
+  }
+  compared.ticks = ticks.count;
+  compared.sourceRowsRead = RowsRead(origen, "T");
+  return compared;
+}
+
 // A table keyed by one integer column, read in parts over the source's range of keys as
 // over a slow link: the verdict and the differences, in key order, are those of the table
 // read whole, whatever the parts hold: keys at the type's ends, parts left empty, rows
-// only in the destination beyond the source's least and greatest keys.
+// only in the destination beyond the source's least and greatest keys. The parts give
+// that verdict themselves, reading each source row once after the count that cut the
+// range; only where the server's index keeps -2^63 out of its place (FB 3), so that no
+// part can find it, do their rows go to be looked up one range at a time instead.
 TEST_F(TComparisonTest, IntegerKeysReadInPartsGiveTheVerdictOfTheWholeTable) {
   std::vector<std::string> thirds;
   for (int k = -30; k <= 90; k += 3) thirds.push_back(std::to_string(k));
@@ -171,28 +209,30 @@ TEST_F(TComparisonTest, IntegerKeysReadInPartsGiveTheVerdictOfTheWholeTable) {
     std::vector<std::string> keys;  // of the source
     std::string change;             // made in the destination after the copy
     int64_t equal, missing, changed, destinationOnly;
+    bool lookedUp;  // the parts cannot hold every row: the rows are looked up after them
   } cases[] = {
       {"differences in every part and beyond the source's keys", "integer", thirds,
        "delete from T where K in (-30, 45); update T set N = -1 where K in (0, 3, 90);"
        " insert into T values (-100, 0); insert into T values (1000, 0); insert into T values (1, 0);",
-       36, 2, 3, 3},
-      {"keys at the type's ends", "bigint", {"-9223372036854775808", "-1", "0", "9223372036854775807"},
-       "update T set N = -1 where K = 9223372036854775807; delete from T where K = -9223372036854775808;", 2, 1, 1, 0},
+       36, 2, 3, 3, false},
       // FB 3's index puts -2^63 between -1 and 0, where no range of keys finds it.
+      {"keys at the type's ends", "bigint", {"-9223372036854775808", "-1", "0", "9223372036854775807"},
+       "update T set N = -1 where K = 9223372036854775807; delete from T where K = -9223372036854775808;", 2, 1, 1, 0,
+       true},
       {"-2^63 only in the destination", "bigint", {"-1", "0", "5", "100"},
-       "insert into T values (-9223372036854775808, 0);", 4, 0, 0, 1},
-      {"most parts empty", "smallint", {"-32768", "32767"}, "insert into T values (0, 0);", 2, 0, 0, 1},
-      {"one row", "integer", {"7"}, "update T set N = 1;", 0, 0, 1, 0},
+       "insert into T values (-9223372036854775808, 0);", 4, 0, 0, 1, true},
+      {"most parts empty", "smallint", {"-32768", "32767"}, "insert into T values (0, 0);", 2, 0, 0, 1, false},
+      {"one row", "integer", {"7"}, "update T set N = 1;", 0, 0, 1, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     End();
     Begin();
     const std::string table = "create table T (K " + c.type + " not null primary key, N integer);\n";
-    std::string rows;
+    std::string inserts;
     for (size_t k = 0; k < c.keys.size(); ++k)
-      rows += "insert into T values (" + c.keys[k] + ", " + std::to_string(k) + ");\n";
-    CreateDatabase("Distribuidora", table + rows + "commit;\n");
+      inserts += "insert into T values (" + c.keys[k] + ", " + std::to_string(k) + ");\n";
+    CreateDatabase("Distribuidora", table + inserts + "commit;\n");
     CreateDatabase("Distribuir", table);
     ASSERT_EQ(CopyError("T"), "");
     RunSql("Distribuir", c.change + "\ncommit;");
@@ -201,9 +241,18 @@ TEST_F(TComparisonTest, IntegerKeysReadInPartsGiveTheVerdictOfTheWholeTable) {
     EXPECT_EQ(whole.missing, c.missing);
     EXPECT_EQ(whole.changed, c.changed);
     EXPECT_EQ(whole.destinationOnly, c.destinationOnly);
+    const auto rows = static_cast<int64_t>(c.keys.size());
     for (const size_t parts : {2, 3, 7}) {
       SCOPED_TRACE(std::to_string(parts) + " parts");
-      const TTableComparison parted = Compare("T", parts);
+      const TPartedComparison compared = CompareInParts(EmbeddedSettings(), parts);
+      const TTableComparison& parted = compared.result;
+      // Counted to cut the range, then read in the parts (a part that ends at a key may
+      // touch that row too); looked up, the rows are read and told once more.
+      EXPECT_GE(compared.sourceRowsRead, 2 * rows);
+      if (c.lookedUp)
+        EXPECT_GT(compared.ticks, rows + 1);
+      else
+        EXPECT_EQ(compared.ticks, rows + 1);
       EXPECT_EQ(parted.error + parted.failure, "");
       EXPECT_EQ(parted.equal, whole.equal);
       EXPECT_EQ(parted.missing, whole.missing);

@@ -7,14 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "UModulo.h"
 #include "db_array.h"
-#include "db_call_record.h"
 #include "db_connection.h"
 #include "db_error.h"
 #include "db_query.h"
@@ -296,22 +293,6 @@ TEST(DescribeFields, ColumnOfAKindWithoutAReadingStopsTheQueryNamingTheKind) {
         ErrorOf([&] { DescribeFields(described.get(), described.get(), status, layout, arrays); });
     EXPECT_TRUE(message.ends_with(std::string(" is of type ") + c.kind + ", which the program cannot read")) << message;
   }
-}
-
-// Calls are recorded from any thread; a mark gives what came after it, and says so when
-// the record no longer keeps all of that.
-TEST(CallRecord, TwoThreadsRecordEveryCallAndAMarkGivesWhatFollowedIt) {
-  const size_t mark = RecordedCallCount();
-  std::thread other([] {
-    for (int i = 0; i < 300; ++i) RecordCall("other");
-  });
-  for (int i = 0; i < 300; ++i) RecordCall("this");
-  other.join();
-  const std::vector<std::string> calls = RecordedCallsSince(mark);
-  EXPECT_EQ(calls.size(), 600u);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "other"), 300);
-  for (int i = 0; i < 1000; ++i) RecordCall("more");
-  EXPECT_THROW(RecordedCallsSince(mark), std::out_of_range);
 }
 
 TEST_F(TDatabaseLayerTest, CommitClosesTheOpenCursorsOfItsQueries) {

@@ -17,7 +17,7 @@
 #include "db_statement.h"
 #include "tablas.h"
 #include "table_comparison.h"
-#include "support/raw_rows.h"
+#include "support/copied_tables.h"
 #include "support/server_fixture.h"
 #include "support/test_databases.h"
 
@@ -411,15 +411,6 @@ class TFirebird3And4Test : public TServerTest {
     ASSERT_EQ(awkward.find("SQLSTATE"), std::string::npos) << awkward;
   }
 
-  static void ExpectSameRows(const TSettings& settings) {
-    TRawReader reader(settings);
-    for (const char* table : kTablas) {
-      const auto source = reader.Source(table);
-      EXPECT_FALSE(source.empty()) << table;
-      EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-    }
-  }
-
   TFirebird4Server server4_;
 };
 
@@ -439,13 +430,13 @@ TEST_F(TFirebird3And4Test, DemoTablesCopyExactlyBothWays) {
   settings.origen = OnServer(password_, server3, "PASAJE_ORIGEN_SERVER");
   settings.destino = OnServer(server4_.Password(), server4_.Server(), "PASAJE_DESTINO_SERVER");
   Copy(settings, {std::begin(kTablas), std::end(kTablas)});
-  ExpectSameRows(settings);
+  ExpectTablesCopied(settings);
 
   // Firebird 4 to 3.
   settings.origen = OnServer(server4_.Password(), server4_.Server(), "PASAJE_ORIGEN_SERVER");
   settings.destino = OnServer(password_, server3, "PASAJE_DESTINO_SERVER");
   Copy(settings, {std::begin(kTablas), std::end(kTablas)});
-  ExpectSameRows(settings);
+  ExpectTablesCopied(settings);
 }
 
 }  // namespace

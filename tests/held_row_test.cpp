@@ -20,10 +20,9 @@
 #include "db_connection.h"
 #include "db_statement.h"
 #include "support/child_process.h"
+#include "support/copied_tables.h"
 #include "support/firebird_fixture.h"
-#include "support/raw_rows.h"
 #include "support/held_row_holder.h"
-#include "tablas.h"
 
 namespace pasaje::test {
 namespace {
@@ -31,17 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-class THeldRowTest : public TProgramTest {
- protected:
-  void ExpectAllCopied() {
-    TRawReader reader(EmbeddedSettings());
-    for (const char* table : kTablas) {
-      const auto source = reader.Source(table);
-      EXPECT_FALSE(source.empty()) << table;
-      EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-    }
-  }
-};
+using THeldRowTest = TProgramTest;
 
 TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
   const struct {
@@ -81,7 +70,7 @@ TEST_F(THeldRowTest, HeldRowIsWaitedForUpToTheLockTimeoutThenNamesWhoHoldsIt) {
       release.get();
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_GE(took, *c.releaseAfter);
-      ExpectAllCopied();
+      ExpectTablesCopied(EmbeddedSettings());
       continue;
     }
     EXPECT_EQ(run.exitCode, 1) << run.err;
@@ -153,43 +142,77 @@ const char* const kLongNivel3 =
     "set term ;^\ncommit;\n";
 
 // Two copies of the same tables at once, into a destination that has none of the rows
-// yet: the second finds the first one's rows not yet committed. It waits for them and
-// copies over them once they are committed, or says that another copy holds them; never
-// a duplicate key alone.
-TEST_F(THeldRowTest, SecondCopyAtOnceWaitsForTheFirstOrSaysItIsRunning) {
-  CreateDemoDatabases(100);
-  RunSql("Distribuidora", kLongNivel3);
-  // The first copy stops at the last row of Nivel3, which this transaction has inserted
-  // and not committed, with the table's other rows written and not committed either,
-  // until this transaction ends; the second starts meanwhile.
-  TConnection connection("Distribuir");
-  connection.SetCredentials(Embedded());
-  connection.Open();
-  TTransaction transaction(connection, kReadCommittedNoWait);
-  TStatement last(connection, transaction);
-  transaction.StartTransaction();
-  last.SetSQL("insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (2003, 10, 100, 'Retenida')");
-  last.ExecQuery();
-  std::future<TChildRun> second;
-  std::future<void> release;
-  const TChildRun first = RunPasajeProcess({"--run"}, [&](pid_t, const std::string& line) {
-    if (second.valid() || line.find("Nivel2: ") == std::string::npos) return;
-    second = std::async(std::launch::async, [] { return RunPasajeProcess({"--run"}); });
-    release = std::async(std::launch::async, [&transaction] {
-      std::this_thread::sleep_for(5s);
-      transaction.Rollback();
-    });
-  });
-  ASSERT_TRUE(second.valid()) << first.err;
-  release.get();
-  const TChildRun other = second.get();
-  EXPECT_EQ(first.exitCode, 0) << first.err;
-  if (other.exitCode != 0) {
-    EXPECT_EQ(other.exitCode, 1) << other.err;
-    EXPECT_NE(other.err.find(" pasaje: Another copy of the same tables is running ("), std::string::npos)
-        << other.err;
+// yet. The first stops at the last row of Nivel3, which this transaction has inserted and
+// holds, with the table's other rows written and not committed either; the second starts
+// once the first is past Nivel2, and so meets the first one's rows in Nivel3. Within its
+// lock timeout it waits for them, naming the first copy as their holder, and copies over
+// them once the first has committed them (released by this transaction as soon as the
+// second says it waits); past it, it stops saying that the first copy is running and holds
+// them. Never a duplicate key alone.
+TEST_F(THeldRowTest, SecondCopyAtOnceWaitsForTheFirstAndPastItsLockTimeoutSaysItIsRunning) {
+  const struct {
+    const char* what;
+    const char* lockTimeout;  // the second copy's
+    bool waits;
+  } cases[] = {{"within its lock timeout", "120", true}, {"past its lock timeout", "2", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    End();
+    Begin();
+    CreateDemoDatabases(100);
+    RunSql("Distribuidora", kLongNivel3);
+    TConnection connection("Distribuir");
+    connection.SetCredentials(Embedded());
+    connection.Open();
+    TTransaction transaction(connection, kReadCommittedNoWait);
+    TStatement last(connection, transaction);
+    transaction.StartTransaction();
+    last.SetSQL("insert into NIVEL3 (NIVEL1, NIVEL2, CODIGO, NOMBRE) values (2003, 10, 100, 'Retenida')");
+    last.ExecQuery();
+    pid_t firstPid = 0;
+    std::string waitLine;
+    std::future<TChildRun> second;
+    const auto release = [&transaction] {
+      if (transaction.Active()) transaction.Rollback();
+    };
+    // The first copy waits for this transaction as long as the second needs.
+    const TChildRun first = RunPasajeProcess(
+        {"--run"},
+        [&](pid_t pid, const std::string& line) {
+          if (second.valid() || line.find(" Nivel2: ") == std::string::npos) return;
+          firstPid = pid;
+          second = std::async(std::launch::async, [&] {
+            TChildRun run = RunPasajeProcess(
+                {"--run"},
+                [&](pid_t, const std::string& line) {
+                  if (!waitLine.empty() || line.find(" A row of Distribuir is held by ") == std::string::npos) return;
+                  waitLine = line;
+                  if (c.waits) release();
+                },
+                {{"PASAJE_DESTINO_LOCK_TIMEOUT", c.lockTimeout}});
+            release();
+            return run;
+          });
+        },
+        {{"PASAJE_DESTINO_LOCK_TIMEOUT", "300"}});
+    ASSERT_TRUE(second.valid()) << first.err;
+    const TChildRun other = second.get();
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    const std::string holder = "process " + std::to_string(firstPid) + ", user SYSDBA";
+    if (c.waits) {
+      EXPECT_NE(waitLine.find(holder), std::string::npos) << other.err;
+      EXPECT_EQ(other.exitCode, 0) << other.err;
+    } else {
+      EXPECT_EQ(waitLine, "");
+      EXPECT_EQ(other.exitCode, 1) << other.err;
+      EXPECT_TRUE(std::regex_search(other.err,
+                                    std::regex(" pasaje: Another copy of the same tables is running \\([^)]*" + holder +
+                                               "\\) and (holds|has written) this row until it commits the table; run "
+                                               "one copy at a time[^\n]*\n\\S+ pasaje: Table Nivel3, row ")))
+          << other.err;
+    }
+    ExpectTablesCopied(EmbeddedSettings());
   }
-  ExpectAllCopied();
 }
 
 }  // namespace

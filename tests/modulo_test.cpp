@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,13 +8,14 @@
 #include <vector>
 
 #include "UModulo.h"
-#include "db_call_record.h"
 #include "db_error.h"
 #include "db_statement.h"
 #include "value_text.h"
 #include "support/array_rows.h"
 #include "support/caught_error.h"
+#include "support/copied_tables.h"
 #include "support/firebird_fixture.h"
+#include "support/monitoring.h"
 #include "support/raw_rows.h"
 
 namespace pasaje::test {
@@ -38,11 +38,6 @@ class TRecorder : public TDataLink {
   std::thread::id thread_ = std::this_thread::get_id();
 };
 
-size_t CountCalls(const std::string& event) {
-  const auto calls = RecordedCalls();
-  return std::count(calls.begin(), calls.end(), event);
-}
-
 class TModuloTest : public TFirebirdTest {
  protected:
   void Open() {
@@ -63,25 +58,19 @@ class TModuloTest : public TFirebirdTest {
   }
   // Copies the eleven tables as a run does, then compares both databases value for value.
   void RunAndCompareEveryTable() {
-    const char* tables[] = {"Nivel1",      "Nivel2",         "Nivel3",     "Nivel4", "Articulos",   "Cuentas",
-                            "Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"};
-    for (const char* table : tables) {
-      const int count = modulo_->ContarRegistros(table);
+    for (const char* table : kTablas) {
+      modulo_->ContarRegistros(table);
       modulo_->PasarTabla(table);
-      EXPECT_GT(count, 0) << table;
     }
     modulo_->DataModuleDestroy();
     modulo_.reset();
-
-    TRawReader reader(EmbeddedSettings());
-    for (const char* table : tables)
-      EXPECT_EQ(FirstDifference(reader.Source(table), reader.Destination(table)), "") << table;
+    ExpectTablesCopied(EmbeddedSettings());
   }
   std::unique_ptr<TModulo> modulo_;
   std::unique_ptr<TRecorder> recorder_;
 };
 
-TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
+TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsCommittedTogether) {
   const char* schema =
       "create table Cuentas (CODIGO integer not null primary key, NOMBRE varchar(30), SALDO numeric(15,2));\n";
   CreateDatabase("Distribuidora", std::string(schema) +
@@ -92,8 +81,9 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
   OpenStatementAtATime();
 
   EXPECT_EQ(modulo_->ContarRegistros("Cuentas"), 3);
-  const size_t commitsBefore = CountCalls("commit Distribuir");
+  TTransactionCount destination(Embedded(), "Distribuir");
   modulo_->PasarTabla("Cuentas");
+  const int64_t started = destination.Started();
 
   const std::vector<std::string> expected = {
       "",
@@ -102,10 +92,15 @@ TEST_F(TModuloTest, ThreeRowsGiveThreeStatementsAndOneCommit) {
       "update or insert into Cuentas (CODIGO, NOMBRE, SALDO) values ('3', NULL, '-0.05');\r\n",
   };
   EXPECT_EQ(recorder_->sent, expected);
-  // The lookup in the destination's catalogue, then the table's rows.
-  EXPECT_EQ(CountCalls("commit Distribuir") - commitsBefore, 2u);
   EXPECT_FALSE(modulo_->tDestino.Active());
   EXPECT_FALSE(modulo_->qOrigen.Active());
+  // The lookup in the destination's catalogue has a transaction of its own, the rows
+  // another: one transaction wrote all three, and committed them.
+  EXPECT_EQ(started, 2);
+  TConnection copied("Distribuir");
+  copied.SetCredentials(Embedded());
+  EXPECT_EQ(SelectedCount(copied, "select count(*) from Cuentas"), 3);
+  EXPECT_EQ(SelectedCount(copied, "select count(distinct rdb$record_version) from Cuentas"), 1);
 }
 
 TEST_F(TModuloTest, ComputedColumnsAreLeftOutAndArraysGoByAStatementOfTheirOwn) {
@@ -126,9 +121,9 @@ TEST_F(TModuloTest, ComputedColumnsAreLeftOutAndArraysGoByAStatementOfTheirOwn) 
   EXPECT_NE(IsqlOutput("Distribuir", elements).find("12"), std::string::npos);
 
   // The catalogue is read in the run's snapshot: no transaction of its own.
-  const size_t startsBefore = CountCalls("start Distribuidora");
+  TTransactionCount source(Embedded(), "Distribuidora");
   modulo_->PasarTabla("Listas");
-  EXPECT_EQ(CountCalls("start Distribuidora"), startsBefore);
+  EXPECT_EQ(source.Started(), 0);
   EXPECT_EQ(recorder_->sent.back(), recorder_->sent[1]);
 }
 
@@ -185,16 +180,19 @@ TEST_F(TModuloTest, ColumnsWhoseNamesNeedQuotesCopyValueForValue) {
   EXPECT_EQ(FirstDifference(copied, again.Destination("Nivel2")), "");
 }
 
-TEST_F(TModuloTest, EmptyTableStartsAndCommitsNothing) {
+TEST_F(TModuloTest, EmptyTableStartsOnlyTheCatalogueLookupOnTheDestination) {
   const char* schema = "create table Vendedores (CODIGO integer not null primary key, NOMBRE varchar(30));";
   CreateDatabase("Distribuidora", schema);
   CreateDatabase("Distribuir", schema);
   Open();
-  const size_t startsBefore = CountCalls("start Distribuir");
+  TTransactionCount destination(Embedded(), "Distribuir");
   EXPECT_EQ(modulo_->ContarRegistros("Vendedores"), 0);
   modulo_->PasarTabla("Vendedores");
-  // Only the lookup in the destination's catalogue: no transaction for rows.
-  EXPECT_EQ(CountCalls("start Distribuir"), startsBefore + 1);
+  // The lookup in the destination's catalogue, ended; no transaction for rows.
+  EXPECT_EQ(destination.Started(), 1);
+  EXPECT_EQ(SelectedCount(modulo_->Destino, "select count(*) from mon$transactions where mon$attachment_id ="
+                                            " current_connection and mon$transaction_id <> current_transaction"),
+            0);
   EXPECT_EQ(recorder_->sent, std::vector<std::string>{""});
   EXPECT_FALSE(modulo_->qOrigen.Active());
 }

@@ -10,28 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <vector>
 
 #include "UModulo.h"
 #include "UPasaje.h"
-#include "db_call_record.h"
 #include "db_connection.h"
 #include "source_select.h"
 #include "statement_blocks.h"
 #include "table_comparison.h"
 #include "tablas.h"
 #include "support/child_process.h"
+#include "support/copied_tables.h"
 #include "support/copy_and_compare.h"
 #include "support/firebird_fixture.h"
+#include "support/monitoring.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
 #include "support/server_fixture.h"
@@ -100,6 +99,23 @@ class TNoAnswerPort {
   unsigned port_ = 0;
 };
 
+// The program's run, whose start-up box is answered once the attachments this process
+// then has to each database have been counted.
+struct TAttachedAtTheBox {
+  TProgramRun run;
+  int64_t source = -1, destination = -1;
+};
+TAttachedAtTheBox RunCountingAttachmentsAtTheBox(const TSettings& settings) {
+  TAttachedAtTheBox result;
+  LeaveBoxesUp([&] {
+    result.source = AttachmentsOfThisProcess(settings.origen, "Distribuidora");
+    result.destination = AttachmentsOfThisProcess(settings.destino, "Distribuir");
+    AnswerHeldBox();
+  });
+  result.run = RunProgram();
+  return result;
+}
+
 class TRemoteServerTest : public TServerTest {
  protected:
   void SetUp() override {
@@ -162,26 +178,24 @@ TEST_F(TRemoteServerTest, WholeRunCopiesEveryValueThroughTheNamedServers) {
   setenv("PASAJE_ORIGEN_SERVER", ("127.0.0.1/" + port_).c_str(), 1);
   setenv("PASAJE_DESTINO_SERVER", ("localhost/" + port_).c_str(), 1);
 
-  const auto callsBefore = static_cast<long>(RecordedCalls().size());
-  const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
-                                     [](TPasaje& window) {
-                                       // Done, or stopped by a failure, which its box shows below.
-                                       if (window.Ejecutar->isEnabled() || BoxesShown() > 0) window.close();
-                                     });
+  // Each database attached by this process on the server, seen there when the window opens.
+  int64_t sourceAttached = -1, destinationAttached = -1;
+  const TProgramRun run = RunProgram(
+      [&](TPasaje& window) {
+        sourceAttached = AttachmentsOfThisProcess(RemoteSettings().origen, "Distribuidora");
+        destinationAttached = AttachmentsOfThisProcess(RemoteSettings().destino, "Distribuir");
+        ClickButton(window);
+      },
+      [](TPasaje& window) {
+        // Done, or stopped by a failure, which its box shows below.
+        if (window.Ejecutar->isEnabled() || BoxesShown() > 0) window.close();
+      });
   ASSERT_TRUE(run.boxes.empty()) << run.boxes[0].text;
   EXPECT_EQ(run.exitCode, 0);
-  const auto calls = RecordedCalls();
-  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "attach 127.0.0.1/" + port_ + ":Distribuidora"),
-            calls.end());
-  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "attach localhost/" + port_ + ":Distribuir"),
-            calls.end());
+  EXPECT_EQ(sourceAttached, 1);
+  EXPECT_EQ(destinationAttached, 1);
 
-  TRawReader reader(RemoteSettings());
-  for (const char* table : kTablas) {
-    const auto source = reader.Source(table);
-    EXPECT_FALSE(source.empty()) << table;
-    EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-  }
+  ExpectTablesCopied(RemoteSettings());
 
   // The comparison through the server, blob contents in the rows up to widths it takes
   // from the data, longer ones read as blobs: every table equal; then a byte changed in a
@@ -216,26 +230,26 @@ TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxNamingTheDat
     const char* what;
     std::function<void()> arrange;
     std::string shown;
-    const char* connection;  // not attached
+    bool sourceAttached;  // at the box; the destination never is
   } cases[] = {
       {"destination server where nothing listens",
        [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + refusing.Port()).c_str(), 1); },
        destination + "127.0.0.1/" + refusing.Port() + ":\r\nUnable to complete network request to host \"127.0.0.1\"" +
            ".\r\nFailed to establish a connection\r\nNothing accepts connections at port " + refusing.Port() +
            " of that server.",
-       "Distribuir"},
+       true},
       {"destination server that never answers",
        [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + dropping.Port()).c_str(), 1); },
-       destination + "127.0.0.1/" + dropping.Port() + ":\r\nThe server did not answer within 2 s.", "Distribuir"},
+       destination + "127.0.0.1/" + dropping.Port() + ":\r\nThe server did not answer within 2 s.", true},
       {"destination server that takes the connection and never answers",
        [&] { setenv("PASAJE_DESTINO_SERVER", ("127.0.0.1/" + mute.Port()).c_str(), 1); },
        destination + "127.0.0.1/" + mute.Port() + ":\r\nconnection rejected by remote interface\r\n" +
            "The server did not answer within 2 s.",
-       "Distribuir"},
+       true},
       {"source login refused", [&] { setenv("PASAJE_ORIGEN_PASSWORD", wrong.c_str(), 1); },
-       source + "Your user name and password are not defined", "Distribuidora"},
+       source + "Your user name and password are not defined", false},
       {"destination login refused", [&] { setenv("PASAJE_DESTINO_PASSWORD", wrong.c_str(), 1); },
-       destination + "localhost/" + port_ + ":\r\nYour user name and password are not defined", "Distribuir"},
+       destination + "localhost/" + port_ + ":\r\nYour user name and password are not defined", true},
   };
   setenv("PASAJE_ORIGEN_CONNECT_TIMEOUT", "2", 1);
   setenv("PASAJE_DESTINO_CONNECT_TIMEOUT", "2", 1);
@@ -245,9 +259,9 @@ TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxNamingTheDat
     setenv("PASAJE_ORIGEN_PASSWORD", password_.c_str(), 1);
     setenv("PASAJE_DESTINO_PASSWORD", password_.c_str(), 1);
     c.arrange();
-    const auto callsBefore = static_cast<long>(RecordedCalls().size());
     const auto started = std::chrono::steady_clock::now();
-    const TProgramRun run = RunProgram();
+    const TAttachedAtTheBox attached = RunCountingAttachmentsAtTheBox(RemoteSettings());
+    const TProgramRun& run = attached.run;
     // Within the connect timeout, with room for a busy machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     ASSERT_EQ(run.boxes.size(), 1u);
@@ -257,10 +271,9 @@ TEST_F(TRemoteServerTest, UnreachableServerAndRefusedLoginShowOneBoxNamingTheDat
     EXPECT_EQ(run.exitCode, 0);
     for (const std::string& secret : {password_, wrong})
       EXPECT_EQ(run.boxes[0].text.find(secret), std::string::npos) << run.boxes[0].text;
-    const auto calls = RecordedCalls();
-    EXPECT_EQ(std::find_if(calls.begin() + callsBefore, calls.end(),
-                           [&](const std::string& call) { return call == "attach " + std::string(c.connection); }),
-              calls.end());
+    // What the server holds of this process while the box is up.
+    EXPECT_EQ(attached.source, c.sourceAttached ? 1 : 0);
+    EXPECT_EQ(attached.destination, 0);
   }
   unsetenv("PASAJE_ORIGEN_CONNECT_TIMEOUT");
   unsetenv("PASAJE_DESTINO_CONNECT_TIMEOUT");
@@ -325,21 +338,14 @@ TEST_F(TServerSettingRefusalTest, ValueOutsideTheSyntaxShowsABoxNamingTheSetting
   setenv("XDG_CONFIG_HOME", Folder().c_str(), 1);
   const char* const refused[] = {"", "/srv/firebird/distribuidora.fdb", "a:b", "oficina central", "oficina/65536",
                                  "[::1/3050"};
-  const auto attachesDuring = [](const std::function<void()>& body) {
-    const auto before = static_cast<long>(RecordedCalls().size());
-    body();
-    const auto calls = RecordedCalls();
-    std::vector<std::string> attaches;
-    std::copy_if(calls.begin() + before, calls.end(), std::back_inserter(attaches),
-                 [](const std::string& call) { return call.starts_with("attach "); });
-    return attaches;
-  };
   for (const std::string value : refused) {
     SCOPED_TRACE(value);
     // The source's server from the environment: refused before anything is attached.
     setenv("PASAJE_ORIGEN_SERVER", value.c_str(), 1);
-    TProgramRun run;
-    EXPECT_TRUE(attachesDuring([&] { run = RunProgram(); }).empty());
+    TAttachedAtTheBox attached = RunCountingAttachmentsAtTheBox(EmbeddedSettings());
+    EXPECT_EQ(attached.source, 0);
+    EXPECT_EQ(attached.destination, 0);
+    TProgramRun run = attached.run;
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_NE(run.boxes[0].text.find("PASAJE_ORIGEN_SERVER, \"" + value + "\""), std::string::npos)
         << run.boxes[0].text;
@@ -351,7 +357,10 @@ TEST_F(TServerSettingRefusalTest, ValueOutsideTheSyntaxShowsABoxNamingTheSetting
     unsetenv("PASAJE_ORIGEN_SERVER");
     std::ofstream(file) << "[Destino]\nserver = " << value << "\n";
     chmod(file.c_str(), 0600);
-    EXPECT_EQ(attachesDuring([&] { run = RunProgram(); }), std::vector<std::string>{"attach Distribuidora"});
+    attached = RunCountingAttachmentsAtTheBox(EmbeddedSettings());
+    EXPECT_EQ(attached.source, 1);
+    EXPECT_EQ(attached.destination, 0);
+    run = attached.run;
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_NE(run.boxes[0].text.find("the key server in section [Destino] of " + file), std::string::npos)
         << run.boxes[0].text;

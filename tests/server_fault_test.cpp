@@ -16,6 +16,7 @@
 #include "UPasaje.h"
 #include "tablas.h"
 #include "support/child_process.h"
+#include "support/copied_tables.h"
 #include "support/program_driver.h"
 #include "support/raw_rows.h"
 #include "support/server_fixture.h"
@@ -68,12 +69,8 @@ TEST_F(TServerTest, ServerLostDuringTheFifthTableThenARerunCompletesTheCopy) {
   StartServer(port_);
   {
     // What was committed before the loss is there; the table being copied went with the server.
+    ExpectTablesCopied(ServerSettings(), {"Nivel1", "Nivel2", "Nivel3", "Nivel4"});
     TRawReader reader(ServerSettings());
-    for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4"}) {
-      const auto source = reader.Source(table);
-      EXPECT_FALSE(source.empty()) << table;
-      EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-    }
     for (const char* table : {"Articulos", "Cuentas", "Direcciones", "Comunicaciones", "Vendedores", "Listas",
                               "Coeficientes"})
       EXPECT_TRUE(reader.Destination(table).empty()) << table;
@@ -85,12 +82,7 @@ TEST_F(TServerTest, ServerLostDuringTheFifthTableThenARerunCompletesTheCopy) {
                                        });
   EXPECT_TRUE(rerun.boxes.empty()) << rerun.boxes[0].text;
   EXPECT_EQ(rerun.exitCode, 0);
-  TRawReader reader(ServerSettings());
-  for (const char* table : kTablas) {
-    const auto source = reader.Source(table);
-    EXPECT_FALSE(source.empty()) << table;
-    EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-  }
+  ExpectTablesCopied(ServerSettings());
 }
 
 // Everything the process writes to its standard output and error while `body` runs.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,11 +8,12 @@
 #include <filesystem>
 
 #include "UPasaje.h"
-#include "db_call_record.h"
 #include "display_text.h"
-#include "tablas.h"
 #include "windowing.h"
+#include "support/connection_trace.h"
+#include "support/copied_tables.h"
 #include "support/firebird_fixture.h"
+#include "support/monitoring.h"
 #include "support/program_driver.h"
 
 namespace pasaje::test {
@@ -108,36 +108,32 @@ TEST_F(TStartupTest, OnlyDestinationUnreachableShowsOneBoxThenTheWindow) {
 // window never opens.
 TEST_F(TStartupTest, StopSignalWhileTheStartupBoxIsUpEndsTheProgram) {
   CreateDatabase("Distribuidora");
-  LeaveBoxesUp([] { ::kill(::getpid(), SIGTERM); });
-  const auto callsBefore = static_cast<long>(RecordedCalls().size());
+  int64_t attachedAtTheBox = -1;
+  LeaveBoxesUp([&] {
+    attachedAtTheBox = AttachmentsOfThisProcess(Embedded(), "Distribuidora");
+    ::kill(::getpid(), SIGTERM);
+  });
   const TProgramRun run = RunProgram();
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_TRUE(run.boxes[0].text.starts_with("Cannot open the destination database Distribuir:\r\n"))
       << run.boxes[0].text;
   EXPECT_FALSE(run.windowShown);
   EXPECT_EQ(run.exitCode, 0);
-  // Shut down as a close does: the source detached.
-  const auto calls = RecordedCalls();
-  EXPECT_NE(std::find(calls.begin() + callsBefore, calls.end(), "detach Distribuidora"), calls.end());
+  // Shut down as a close does: the source, attached while the box was up, detached.
+  EXPECT_EQ(attachedAtTheBox, 1);
+  EXPECT_EQ(AttachmentsOfThisProcess(Embedded(), "Distribuidora"), 0);
 }
 
 TEST_F(TStartupTest, ClosingWhileIdleDetachesDestinationBeforeSource) {
   CreateDatabase("Distribuidora");
   CreateDatabase("Distribuir");
-  const auto callsBefore = static_cast<long>(RecordedCalls().size());
+  const std::string log = TraceAttachments();
   const TProgramRun run = RunProgram();
   EXPECT_TRUE(run.boxes.empty());
   EXPECT_TRUE(run.windowShown);
   EXPECT_EQ(run.exitCode, 0);
-  const auto calls = RecordedCalls();
-  const auto position = [&](const std::string& event) {
-    return std::find(calls.begin() + callsBefore, calls.end(), event) - calls.begin();
-  };
-  const auto attachSource = position("attach Distribuidora"), attachDestination = position("attach Distribuir");
-  const auto detachSource = position("detach Distribuidora"), detachDestination = position("detach Distribuir");
-  ASSERT_LT(detachSource, static_cast<long>(calls.size()));
-  EXPECT_LT(attachSource, attachDestination);
-  EXPECT_LT(detachDestination, detachSource);
+  EXPECT_EQ(TracedAttachments(log), (std::vector<std::string>{"attach Distribuidora", "attach Distribuir",
+                                                              "detach Distribuir", "detach Distribuidora"}));
 }
 
 TEST_F(TStartupTest, MissingPasswordIsReportedByItsSettingName) {
@@ -164,7 +160,7 @@ TEST_P(TCloseDuringRunTest, FinishesTheRunThenEnds) {
   CreateDemoDatabases(40);
   bool closed = false;
   bool clickedAgain = false;
-  const auto callsBefore = static_cast<long>(RecordedCalls().size());
+  TTransactionCount destination(Embedded(), "Distribuir");
   const TProgramRun run = RunProgram([](TPasaje& window) { ClickButton(window); },
                                      [&](TPasaje& window) {
                                        if (closed || !window.Tabla->text().endsWith("de Nivel3")) return;
@@ -181,16 +177,11 @@ TEST_P(TCloseDuringRunTest, FinishesTheRunThenEnds) {
   EXPECT_TRUE(clickedAgain);
   EXPECT_TRUE(run.boxes.empty()) << run.boxes[0].text;
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* table : kTablas) {
-    const int rows = Rows(*this, "Distribuidora", table);
-    EXPECT_GT(rows, 0) << table;
-    EXPECT_EQ(Rows(*this, "Distribuir", table), rows) << table;
-  }
-  // One run only: the ignored click started no second one.
-  const auto calls = RecordedCalls();
-  // The destination's foreign keys read once, then each table's lookup in the
-  // destination's catalogue, and its rows.
-  EXPECT_EQ(std::count(calls.begin() + callsBefore, calls.end(), "commit Distribuir"), 23);
+  // One run only: the ignored click started no second one. Its transactions on the
+  // destination: the one that read the destination's foreign keys, then each table's
+  // lookup in the destination's catalogue, and its rows.
+  EXPECT_EQ(destination.Started(), 23);
+  ExpectTablesCopied(EmbeddedSettings());
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndSignal, TCloseDuringRunTest, ::testing::Bool());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/copied_tables.h"
 #include "support/firebird_fixture.h"
 #include "support/raw_rows.h"
 #include "tablas.h"
@@ -63,11 +64,6 @@ class TUnattendedRunTest : public TProgramTest {
                                           "/scripts/sql/demo-rows.sql " + Folder() + "/Distribuidora.fdb");
     ASSERT_EQ(output.find("SQLSTATE"), std::string::npos) << output;
   }
-  static void ExpectCopied(TRawReader& reader, const char* table) {
-    const auto source = reader.Source(table);
-    EXPECT_FALSE(source.empty()) << table;
-    EXPECT_EQ(FirstDifference(source, reader.Destination(table)), "") << table;
-  }
 };
 
 TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerminal) {
@@ -76,6 +72,7 @@ TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerm
   const TChildRun run = RunPasajeOnTerminal({"--run"}, kColumns);
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
+  ExpectTablesCopied(EmbeddedSettings());
   TRawReader reader(EmbeddedSettings());
   // The terminal ends each line with CR LF; within a line, each redraw starts with CR.
   const std::vector<std::string> lines = Split(run.err, "\r\n");
@@ -85,7 +82,6 @@ TEST_F(TUnattendedRunTest, CopiesEveryDemoValueWithOneRedrawnLinePerTableOnATerm
   for (size_t i = 0; i < std::size(kTablas); ++i) {
     const std::string table = kTablas[i];
     SCOPED_TRACE(table);
-    ExpectCopied(reader, kTablas[i]);
     const size_t rows = reader.Source(table).size();
     total += static_cast<int64_t>(rows);
     std::vector<std::string> draws = Split(lines[i], "\r");
@@ -178,8 +174,8 @@ TEST_F(TUnattendedRunTest, BrokenDestinationTableStopsTheRunWithTheServersMessag
     EXPECT_NE(err.find("\nStopped by an error: 5 of 11 tables copied ("), std::string::npos) << err;
   }
 
+  ExpectTablesCopied(EmbeddedSettings(), {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"});
   TRawReader reader(EmbeddedSettings());
-  for (const char* table : {"Nivel1", "Nivel2", "Nivel3", "Nivel4", "Articulos"}) ExpectCopied(reader, table);
   for (const char* table : {"Direcciones", "Comunicaciones", "Vendedores", "Listas", "Coeficientes"})
     EXPECT_TRUE(reader.Destination(table).empty()) << table;
 }
@@ -277,8 +273,8 @@ TEST_F(TUnattendedRunTest, TermDuringTheThirdTableCommitsItThenStops) {
                                 "Vendedores, Listas, Coeficientes\r\n"))
       << run.err;
 
+  ExpectTablesCopied(EmbeddedSettings(), {"Nivel1", "Nivel2", "Nivel3"});
   TRawReader reader(EmbeddedSettings());
-  for (const char* table : {"Nivel1", "Nivel2", "Nivel3"}) ExpectCopied(reader, table);
   EXPECT_GE(reader.Destination("Nivel3").size(), 6000u);
   for (size_t i = 3; i < std::size(kTablas); ++i) {
     EXPECT_FALSE(reader.Source(kTablas[i]).empty()) << kTablas[i];
@@ -326,8 +322,8 @@ TEST_F(TUnattendedRunTest, TableThatFailsAfterATermIsReportedAndLeftAsItWas) {
       << run.err;
   EXPECT_NE(run.err.find("\nStopped by an error: 2 of 11 tables copied ("), std::string::npos) << run.err;
 
+  ExpectTablesCopied(EmbeddedSettings(), {"Nivel1", "Nivel2"});
   TRawReader reader(EmbeddedSettings());
-  for (const char* table : {"Nivel1", "Nivel2"}) ExpectCopied(reader, table);
   for (size_t i = 2; i < std::size(kTablas); ++i) EXPECT_TRUE(reader.Destination(kTablas[i]).empty()) << kTablas[i];
 }
 

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -12,7 +11,7 @@
 
 #include "UModulo.h"
 #include "UPasaje.h"
-#include "db_call_record.h"
+#include "support/monitoring.h"
 #include "support/test_databases.h"
 
 using namespace pasaje;
@@ -20,20 +19,29 @@ using namespace pasaje::test;
 
 namespace {
 
-// Moves the bar through the window's own handler and records where it stands after each tick.
-class TTickRecorder : public TDataLink {
+// Where the bar stands and what the label says each time the window lets events through,
+// as it does at each tick of the copy's reading: an event posted to itself, which each
+// pass of the event loop delivers once, posted again for the next pass.
+class TShownAtEachPass : public QObject {
  public:
-  explicit TTickRecorder(TPasaje& window) : window_(window) {}
-  void DataChange() override {
-    window_.DataSource1DataChange();
-    positions.push_back(window_.Progreso->value());
-    labels.push_back(window_.Tabla->text());
-  }
+  explicit TShownAtEachPass(const TPasaje& window) : window_(window) { Post(); }
   std::vector<int> positions;
   QStringList labels;
 
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != kPass) return QObject::event(event);
+    positions.push_back(window_.Progreso->value());
+    labels.push_back(window_.Tabla->text());
+    Post();
+    return true;
+  }
+
  private:
-  TPasaje& window_;
+  static constexpr QEvent::Type kPass = QEvent::User;
+  void Post() { QCoreApplication::postEvent(this, new QEvent(kPass)); }
+
+  const TPasaje& window_;
 };
 
 // Answers every message box with OK, recording its text.
@@ -167,29 +175,31 @@ class TWindowTest : public QObject {
     Start("insert into NIVEL1 values (1, 'Bebidas', 'BEB', true);"
           "insert into NIVEL1 values (2, 'Almacén', 'ALM', true);"
           "insert into NIVEL1 values (3, 'Limpieza', null, false); commit;");
-    TTickRecorder recorder(*window_);
-    modulo_->qOrigen.SetDataLink(&recorder);
+    // The window bound to the module as the program binds it: the ticks are the source
+    // query's, once when it opens and once for each move to the next row.
+    TShownAtEachPass shown(*window_);
     window_->ProcesarTabla("Nivel1");
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel1"));
-    QCOMPARE(recorder.positions, (std::vector<int>{1, 2, 3, 3}));
+    QCOMPARE(shown.positions, (std::vector<int>{1, 2, 3, 3}));
     // The label shows from the first tick on.
-    QCOMPARE(recorder.labels.first(), QStringLiteral("Procesando 3 registros de Nivel1"));
+    QCOMPARE(shown.labels.first(), QStringLiteral("Procesando 3 registros de Nivel1"));
     QCOMPARE(Rows(databases_, "Distribuir", "NIVEL1"), 3);
   }
 
-  void EmptyTableLeavesTheBarEmptyAndStartsNothing() {
+  void EmptyTableLeavesTheBarEmptyAndStartsOnlyTheCatalogueLookup() {
     Start();
-    TTickRecorder recorder(*window_);
-    modulo_->qOrigen.SetDataLink(&recorder);
-    const size_t mark = RecordedCallCount();
+    TTransactionCount destination(TTestDatabases::EmbeddedSettings().destino, "Distribuir");
+    TShownAtEachPass shown(*window_);
     window_->ProcesarTabla("Nivel2");
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 0 registros de Nivel2"));
     QCOMPARE(window_->Progreso->maximum(), 0);
-    QCOMPARE(recorder.positions, (std::vector<int>{0}));
-    // The destination's catalogue is looked up; no transaction starts for rows.
-    const auto calls = RecordedCallsSince(mark);
-    QCOMPARE(std::count(calls.begin(), calls.end(), std::string("start Distribuir")), 1);
-    QCOMPARE(std::count(calls.begin(), calls.end(), std::string("commit Distribuir")), 1);
+    QCOMPARE(shown.positions, (std::vector<int>{0}));
+    // The destination's catalogue is looked up in a transaction that ends there; none
+    // starts for rows.
+    QCOMPARE(destination.Started(), int64_t{1});
+    QCOMPARE(SelectedCount(modulo_->Destino, "select count(*) from mon$transactions where mon$attachment_id ="
+                                             " current_connection and mon$transaction_id <> current_transaction"),
+             int64_t{0});
   }
 
   void FailingTableStopsTheRunAndIsLeftAsItWas() {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "db_call_record.h"
 #include "db_error.h"
 #include "db_query.h"
 #include "fb_handles.h"
@@ -180,7 +179,6 @@ void TConnection::AttachNow() {
   dialect_ = std::min(SQL_DIALECT_V6, info.dialect);
   odsMajor_ = info.odsMajor;
   attachment_ = std::move(attachment);
-  RecordCall("attach " + name);
 }
 
 void TConnection::Close() {
@@ -188,7 +186,6 @@ void TConnection::Close() {
   for (TQuery* query : queries_) query->Unprepare();
   for (TTransaction* transaction : transactions_) transaction->EndQuietly();
   Detach(attachment_);
-  RecordCall("detach " + databaseName_);
 }
 
 void TConnection::Register(TTransaction* transaction) { transactions_.push_back(transaction); }
@@ -211,7 +208,6 @@ void TTransaction::StartTransaction() {
   if (Active()) throw EDatabaseError(Tr("Database", "Transaction is active"));
   if (!connection_.Connected()) throw EDatabaseError(Tr("Database", "Cannot perform operation -- DB is not open"));
   handle_ = pasaje::StartTransaction(connection_.Attachment(), parameters_);
-  RecordCall("start " + connection_.databaseName_);
 }
 
 void TTransaction::EnsureActive() {
@@ -226,7 +222,6 @@ void TTransaction::End(bool commit) {
   if (!Active()) throw EDatabaseError(Tr("Database", "Transaction is not active"));
   for (TQuery* query : queries_) query->Close();
   EndTransaction(handle_, commit ? TEnding::Commit : TEnding::Rollback);
-  RecordCall((commit ? "commit " : "rollback ") + connection_.databaseName_);
 }
 
 void TTransaction::EndQuietly() noexcept {

@@ -35,7 +35,8 @@ int Wait(pid_t pid) {
 }
 
 TChildRun RunWithPipes(const std::vector<std::string>& arguments,
-                       const std::function<void(pid_t, const std::string&)>& onErrorLine, bool journal) {
+                       const std::function<void(pid_t, const std::string&)>& onErrorLine, bool journal,
+                       const TEnvironment& environment = {}) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -50,6 +51,7 @@ TChildRun RunWithPipes(const std::vector<std::string>& arguments,
     struct stat stream;
     if (journal && fstat(STDERR_FILENO, &stream) == 0)
       setenv("JOURNAL_STREAM", (std::to_string(stream.st_dev) + ":" + std::to_string(stream.st_ino)).c_str(), 1);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     Exec(arguments);
   }
   close(out[1]);
@@ -89,8 +91,9 @@ TChildRun RunWithPipes(const std::vector<std::string>& arguments,
 std::string PasajeProgram() { return PASAJE_PROGRAM; }
 
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t, const std::string&)>& onErrorLine) {
-  return RunWithPipes(arguments, onErrorLine, false);
+                           const std::function<void(pid_t, const std::string&)>& onErrorLine,
+                           const TEnvironment& environment) {
+  return RunWithPipes(arguments, onErrorLine, false, environment);
 }
 
 TChildRun RunPasajeUndated(const std::vector<std::string>& arguments) {

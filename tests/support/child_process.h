@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pasaje::test {
@@ -18,11 +19,15 @@ struct TChildRun {
 // The built program's path.
 std::string PasajeProgram();
 
-// Runs the built program with `arguments` in this process's environment.
-// `onErrorLine` sees each line of its standard error as it arrives, with the
-// child's pid (to signal it at a given point of its run).
+// Variables set for one run of the program, over this process's environment.
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the built program with `arguments` in this process's environment, `environment`
+// set over it. `onErrorLine` sees each line of its standard error as it arrives, with
+// the child's pid (to signal it at a given point of its run).
 TChildRun RunPasajeProcess(const std::vector<std::string>& arguments,
-                           const std::function<void(pid_t, const std::string&)>& onErrorLine = {});
+                           const std::function<void(pid_t, const std::string&)>& onErrorLine = {},
+                           const TEnvironment& environment = {});
 
 // The same, with the date and time that begins each line of a log taken off `err`.
 TChildRun RunPasajeUndated(const std::vector<std::string>& arguments);

@@ -97,6 +97,13 @@ TProgramRun RunProgram(std::function<void(TPasaje&)> onWindow, std::function<voi
 
 void LeaveBoxesUp(std::function<void()> whenShown) { onBox = std::move(whenShown); }
 
+void AnswerHeldBox() {
+  if (!driver || !driver->held) return;
+  QMessageBox* box = driver->held;
+  driver->held = nullptr;
+  box->button(QMessageBox::Ok)->click();
+}
+
 std::size_t BoxesShown() { return driver ? driver->run.boxes.size() : 0; }
 
 void ClickButton(TPasaje& window) {

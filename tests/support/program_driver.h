@@ -38,6 +38,9 @@ TProgramRun RunProgram(std::function<void(TPasaje&)> onWindow = {},
 // `whenShown` is called once for it.
 void LeaveBoxesUp(std::function<void()> whenShown);
 
+// Answers with OK the box left up for LeaveBoxesUp (from its `whenShown`).
+void AnswerHeldBox();
+
 // The message boxes answered so far in the current RunProgram (for a callback
 // that waits for an error box before closing the window).
 std::size_t BoxesShown();
