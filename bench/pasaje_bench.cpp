@@ -232,7 +232,7 @@ int Program(int argc, char** argv, bool changedOnly, bool deleteMissing = false)
   QCoreApplication::processEvents();
 
   const auto start = Clock::now();
-  window.ProcesarTabla(kTabla);
+  TTransferRun(modulo, window.DataSource1).CopyTable(kTabla);
   // The source's rows, before the deletions set the bar to theirs.
   const long rows = window.Progreso->maximum();
   if (deleteMissing) {
@@ -466,7 +466,7 @@ int Prepared(const std::string& statementsPath) {
   TConnection origen("Distribuidora");
   origen.SetCredentials(settings.origen);
   origen.Open();
-  TTransaction tOrigen(origen, kSnapshotNoWait);
+  TTransaction tOrigen(origen, kReadOnlySnapshotNoWait);
   // As many rows as the statements copy, where the source holds more.
   TMessages messages(origen, tOrigen,
                      "select first " + std::to_string(statements.Size()) + " " + columns + " from " + table);

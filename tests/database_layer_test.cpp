@@ -29,7 +29,7 @@ namespace pasaje::test {
 namespace {
 
 int64_t CountRows(TConnection& connection, const std::string& table) {
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   query.SetSQL("select count(*) from " + table);
   query.Open();
@@ -59,7 +59,6 @@ TEST(AttachParameters, UserPasswordCharacterSetTimeoutAndProgramByteForByte) {
   expected.insert(expected.end(), {71, 4, static_cast<unsigned char>(pid), static_cast<unsigned char>(pid >> 8),
                                    static_cast<unsigned char>(pid >> 16), static_cast<unsigned char>(pid >> 24)});
   EXPECT_EQ(connection.AttachParameters(), expected);
-  EXPECT_EQ(kSnapshotNoWait, (std::vector<unsigned char>{3, 2, 7}));
   EXPECT_EQ(kReadOnlySnapshotNoWait, (std::vector<unsigned char>{3, 2, 8, 7}));
   EXPECT_EQ(kReadCommittedNoWait, (std::vector<unsigned char>{3, 15, 17, 7}));
   EXPECT_EQ(ReadCommittedParameters(0), kReadCommittedNoWait);
@@ -147,7 +146,7 @@ TEST_F(TDatabaseLayerTest, ClosingCommitsWhatIsActiveAndFreesQueries) {
   TConnection connection("Distribuir");
   connection.SetCredentials(Embedded());
   TTransaction writer(connection, kReadCommittedNoWait);
-  TTransaction reader(connection, kSnapshotNoWait);
+  TTransaction reader(connection, kReadOnlySnapshotNoWait);
   TStatement statement(connection, writer);
   TQuery query(connection, reader);
   query.SetSQL("select ID from T");
@@ -206,7 +205,7 @@ TEST_F(TDatabaseLayerTest, ClosingAQueryClearsTheValuesItHandedOut) {
                  "create table T (ID integer, NOMBRE varchar(10)); insert into T values (1, 'uno'); commit;");
   TConnection connection("Distribuidora");
   connection.SetCredentials(Embedded());
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   query.SetSQL("select ID, NOMBRE from T");
   const auto cleared = [&] {
@@ -299,7 +298,7 @@ TEST_F(TDatabaseLayerTest, CommitClosesTheOpenCursorsOfItsQueries) {
   CreateDatabase("Distribuidora", "create table T (ID integer); insert into T values (1); commit;");
   TConnection connection("Distribuidora");
   connection.SetCredentials(Embedded());
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   query.SetSQL("select ID from T");
   query.Open();
@@ -325,7 +324,7 @@ TEST_F(TDatabaseLayerTest, StatementsBeyondSixtyFourKilobytesAreSentWhole) {
   statement.ExecQuery();
   transaction.Commit();
 
-  TTransaction reader(connection, kSnapshotNoWait);
+  TTransaction reader(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, reader);
   query.SetSQL("select A, B from T");
   query.Open();
@@ -345,7 +344,7 @@ TEST_F(TDatabaseLayerTest, ArrayColumnsComeWithTheirShapeAndWholeContent) {
                  "insert into T (ID, NOMBRE) values (1, 'uno'); commit;");
   TConnection connection("Distribuidora");
   connection.SetCredentials(Embedded());
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   query.SetSQL("select * from T");
   query.Open();

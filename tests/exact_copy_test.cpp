@@ -38,7 +38,7 @@ TEST_F(TExactCopyTest, ByteCharsetsAreTheServersOwn) {
   CreateDatabase("Distribuidora", "", 3, "UTF8");
   TConnection connection("Distribuidora");
   connection.SetCredentials(EmbeddedSettings().origen);
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   for (const TByteCharset& set : ByteCharsets()) {
     SCOPED_TRACE(std::string(set.name));

@@ -98,7 +98,7 @@ std::pair<size_t, size_t> SegmentsBeginningInsideACharacter(const TCredentials& 
                                                             const std::string& database, const std::string& sql) {
   TConnection connection(database);
   connection.SetCredentials(credentials);
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   query.SetSQL(sql);
   query.SetStreamedBlobs(1);

@@ -65,7 +65,7 @@ class TRoundTripTest : public TFirebirdTest {
   TSide Read(const std::string& database) {
     TConnection connection(database);
     connection.SetCredentials(EmbeddedSettings().origen);
-    TTransaction transaction(connection, kSnapshotNoWait);
+    TTransaction transaction(connection, kReadOnlySnapshotNoWait);
     TQuery query(connection, transaction);
     query.SetSQL("select * from RT");
     TSide side;

@@ -178,7 +178,7 @@ class TWindowTest : public QObject {
     // The window bound to the module as the program binds it: the ticks are the source
     // query's, once when it opens and once for each move to the next row.
     TShownAtEachPass shown(*window_);
-    window_->ProcesarTabla("Nivel1");
+    TTransferRun(*modulo_, window_->DataSource1).CopyTable("Nivel1");
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 3 registros de Nivel1"));
     QCOMPARE(shown.positions, (std::vector<int>{1, 2, 3, 3}));
     // The label shows from the first tick on.
@@ -190,7 +190,7 @@ class TWindowTest : public QObject {
     Start();
     TTransactionCount destination(TTestDatabases::EmbeddedSettings().destino, "Distribuir");
     TShownAtEachPass shown(*window_);
-    window_->ProcesarTabla("Nivel2");
+    TTransferRun(*modulo_, window_->DataSource1).CopyTable("Nivel2");
     QCOMPARE(window_->Tabla->text(), QStringLiteral("Procesando 0 registros de Nivel2"));
     QCOMPARE(window_->Progreso->maximum(), 0);
     QCOMPARE(shown.positions, (std::vector<int>{0}));
@@ -256,7 +256,7 @@ class TWindowTest : public QObject {
     // Between runs the program holds no transaction on the source.
     TConnection monitor("Distribuidora");
     monitor.SetCredentials(TTestDatabases::EmbeddedSettings().origen);
-    TTransaction reading(monitor, kSnapshotNoWait);
+    TTransaction reading(monitor, kReadOnlySnapshotNoWait);
     TQuery transactions(monitor, reading);
     transactions.SetSQL("select count(*) from mon$transactions where mon$attachment_id <> current_connection");
     transactions.Open();

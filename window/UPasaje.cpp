@@ -345,8 +345,6 @@ void TPasaje::EjecutarClick() {
   }
 }
 
-void TPasaje::ProcesarTabla(const std::string& tabla) { TTransferRun(*modulo_, DataSource1).CopyTable(tabla); }
-
 void TPasaje::PrepararTabla(const std::string& tabla, int registros) {
   Progreso->setMinimum(0);
   Progreso->setMaximum(registros);

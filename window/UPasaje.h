@@ -101,7 +101,6 @@ class TPasaje : public QWidget, public TWaitWatcher {
   void BindDataSource(TModulo& modulo);
 
   void EjecutarClick();
-  void ProcesarTabla(const std::string& tabla);
   // The label and the bar for a table of `registros` rows whose copy begins.
   void PrepararTabla(const std::string& tabla, int registros);
   // The same for the deletion of a table's rows only in the destination.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Firebird client library, loaded at run time. Only the database layer
-// includes this header: ibase.h stays inside it.
+// The Firebird client library, loaded at run time. Only the client wrappers and the
+// database layer's sources include this header: ibase.h stays inside them.
 
 #include <ibase.h>
 

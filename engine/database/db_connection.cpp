@@ -78,7 +78,6 @@ EDatabaseError TConnection::AttachFailure(const std::string& cause, std::vector<
   return EDatabaseError(message + "\r\n" + cause, std::move(codes));
 }
 
-const std::vector<unsigned char> kSnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_nowait};
 const std::vector<unsigned char> kReadOnlySnapshotNoWait = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_read,
                                                             isc_tpb_nowait};
 const std::vector<unsigned char> kReadCommittedNoWait = {isc_tpb_version3, isc_tpb_read_committed,

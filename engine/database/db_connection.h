@@ -146,11 +146,9 @@ class TTransaction {
   std::vector<TQuery*> queries_;
 };
 
-// Transaction parameter blocks: concurrency (snapshot), nowait; the same
-// read-only, for the source of a run, which never writes there; and
-// read_committed, rec_version, nowait. The first and the last name no access
-// mode, so they are read-write.
-extern const std::vector<unsigned char> kSnapshotNoWait;
+// Transaction parameter blocks: concurrency (snapshot), read-only, nowait, for the
+// source of a run, which never writes there; and read_committed, rec_version, nowait,
+// which names no access mode, so it is read-write.
 extern const std::vector<unsigned char> kReadOnlySnapshotNoWait;
 extern const std::vector<unsigned char> kReadCommittedNoWait;
 // read_committed, rec_version, and on a row another transaction holds: nowait for 0

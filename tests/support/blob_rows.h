@@ -20,7 +20,7 @@ inline void InsertBlob(const TCredentials& credentials, const std::string& datab
   TConnection connection(database);
   connection.SetCredentials(credentials);
   connection.Open();
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadCommittedNoWait);
   transaction.StartTransaction();
   TStatement statement(connection, transaction);
   statement.SetSQL(sql);
@@ -45,7 +45,7 @@ struct TDigest {
 inline TDigest BlobDigest(const TCredentials& credentials, const std::string& database, const std::string& sql) {
   TConnection connection(database);
   connection.SetCredentials(credentials);
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   query.SetSQL(sql);
   query.SetStreamedBlobs(1);

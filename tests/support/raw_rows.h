@@ -34,7 +34,7 @@ inline std::vector<TRawRow> QueryRows(const TCredentials& credentials, const std
                                       const std::string& sql) {
   TConnection connection(database);
   connection.SetCredentials(credentials);
-  TTransaction transaction(connection, kSnapshotNoWait);
+  TTransaction transaction(connection, kReadOnlySnapshotNoWait);
   TQuery query(connection, transaction);
   std::vector<TRawRow> rows;
   query.SetSQL(sql);
@@ -59,7 +59,7 @@ class TRawReader {
 
  private:
   TConnection source_{"Distribuidora"}, destination_{"Distribuir"};
-  TTransaction sourceReader_{source_, kSnapshotNoWait}, destinationReader_{destination_, kSnapshotNoWait};
+  TTransaction sourceReader_{source_, kReadOnlySnapshotNoWait}, destinationReader_{destination_, kReadOnlySnapshotNoWait};
   TQuery sourceQuery_{source_, sourceReader_}, destinationQuery_{destination_, destinationReader_};
 };
 
