@@ -75,7 +75,7 @@ void TRowValuesMaker::Append(const std::vector<TField>& fields, const std::vecto
     ends.push_back(static_cast<std::uint32_t>(text.size() - header));
   }
   text += ");";
-  std::memcpy(text.data(), ends.data(), header);
+  if (header) std::memcpy(text.data(), ends.data(), header);
 }
 
 void TRowValuesMaker::operator()(const std::vector<TField>& fields, std::string& text) const {
