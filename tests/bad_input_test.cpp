@@ -233,6 +233,9 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
     std::string definition;  // the source's RAZON_SOCIAL or OBSERVACIONES
     std::string value;       // a literal for it
     const char* column;      // that the message names
+    // Why, where it is the program's own word: a blob long enough to go as a parameter is
+    // carried by the program, not by the server.
+    std::string why = "Cannot transliterate character between character sets";
   } cases[] = {
       {"Greek in a UTF8 column", "RAZON_SOCIAL varchar(50) character set UTF8", "_utf8 x'CEA9'",
        "RAZON_SOCIAL"},
@@ -251,7 +254,9 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
       {"Chinese past the literal limit in a UTF8 text BLOB", "OBSERVACIONES blob sub_type text character set UTF8",
        "rpad(cast('' as blob sub_type text character set UTF8), 40000, _utf8 x'" +
            Hex("\xc3\xb1" "and\xc3\xba \xe6\xbc\xa2") + "')",
-       "OBSERVACIONES"},
+       "OBSERVACIONES",
+       "The value holds the character U+6F22 at position 9, which WIN1252, the destination column's set, does not "
+       "have."},
   };
   // Row by row, and in blocks, where the row is redone alone once its block fails.
   for (const auto& c : cases)
@@ -275,8 +280,7 @@ TEST_F(THostileValuesTest, TextTheDestinationCannotTakeStopsTheRunUnaltered) {
     Open();
     if (rowsPerBlock) modulo_->SetBlockLimits(CompiledTogether(*rowsPerBlock));
     const std::string error = CopyError("Cuentas");
-    EXPECT_TRUE(error.ends_with("Cannot transliterate character between character sets\r\n"
-                                "Table Cuentas, row with CODIGO = '2', column " + std::string(c.column)))
+    EXPECT_TRUE(error.ends_with(c.why + "\r\nTable Cuentas, row with CODIGO = '2', column " + std::string(c.column)))
         << error;
     Close();
 

@@ -344,8 +344,9 @@ TEST_F(TModuloTest, SourceRowThatCannotBeReadStopsTheCopyAtThatRow) {
   ASSERT_EQ(recorder_->sent.size(), 399u);
   EXPECT_EQ(recorder_->elsewhere, 0);
   const std::string head = "update or insert into Notas (CODIGO, NOTA, RECHAZO) values (";
-  EXPECT_EQ(recorder_->sent.back().substr(0, head.size() + 21), head + "'398', _WIN1252 'nnnn");
-  EXPECT_EQ(modulo_->qDestino.SentText().substr(0, head.size() + 21), head + "'399', _WIN1252 'nnnn");
+  // Their notes go as parameters.
+  EXPECT_EQ(recorder_->sent.back(), head + "'398', ?, '398');\r\n");
+  EXPECT_EQ(modulo_->qDestino.SentText(), head + "'399', ?, '399');\r\n");
   EXPECT_FALSE(modulo_->tDestino.Active());
   EXPECT_EQ(CountInDestinationTransaction(*modulo_), 0);
 }

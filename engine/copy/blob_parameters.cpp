@@ -5,6 +5,7 @@
 #include <string>
 
 #include "byte_charsets.h"
+#include "db_connection.h"
 #include "db_error.h"
 #include "segmented_text.h"
 
@@ -19,8 +20,15 @@ bool Binary(unsigned set) { return set == kCharsetNone || set == kCharsetOctets;
 }  // namespace
 
 std::uint64_t ParameterBlobBytesFor(std::chrono::nanoseconds roundTrip) {
-  (void)roundTrip;
-  return 64 * 1024;
+  using namespace std::chrono_literals;
+  // Measured with pictures of 1 KB to 9 MB: the embedded engine reads a literal slower
+  // than a blob from 4 KB on; a server on the same machine from 64 KB on, and as fast at
+  // 16 KB; over a network a parameter's segments cost round trips that one statement
+  // does not, and a literal was faster up to 1 MB, but at 9 MB it took half the speed
+  // and twice the memory.
+  if (roundTrip < kServerRoundTrip) return 2 * 1024;
+  if (roundTrip < 500us) return 16 * 1024;
+  return 1024 * 1024;
 }
 
 TBlobParameter BlobParameter(const TField& field, const TColumnLiteral& literal, const TBlobTarget& target,

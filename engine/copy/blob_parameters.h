@@ -12,8 +12,8 @@
 namespace pasaje {
 
 // On a link of this round trip, the blobs longer than this go as parameters of their
-// row's statement rather than as literals, which take twice their bytes and the server's
-// reading of them.
+// row's statement rather than as literals: 2 KB on the embedded engine, 16 KB through a
+// server that answers within half a millisecond, 1 MB beyond.
 std::uint64_t ParameterBlobBytesFor(std::chrono::nanoseconds roundTrip);
 
 // The parameter that writes the blob value of `field`, in the row `origen` is on, into
