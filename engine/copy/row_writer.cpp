@@ -38,12 +38,12 @@ std::string TRowWriter::RowKey() const {
 
 void TRowWriter::Write(const TRowValues& values, int64_t fila) {
   const std::vector<TField>& fields = origen_.Fields();
-  rounding_.Check(fields, dialect_);
-  transaction_.EnsureActive();
   current_ = values;
   arraysFailed_ = false;
   statement_.assign(plan_.head);
   statement_ += values.Values();
+  rounding_.Check(fields, dialect_);
+  transaction_.EnsureActive();
   blobs_.clear();
   for (size_t c = 0; c < plan_.listed.size(); ++c) {
     if (!values.Parameter(c)) continue;
