@@ -99,11 +99,17 @@ TEST_F(TBlobParameterTest, BlobsPastTheThresholdGoAsParametersOfTheirRowsOwnStat
 // From the row's own bytes, the text is carried into the destination's set piece by piece
 // as its literal would be: the same characters, or the table stops naming row and column.
 TEST_F(TBlobParameterTest, TextInAnotherSetIsCarriedAcrossItsPieces) {
-  // 200 KB of "año ", ñ standing on both sides of the 64 KB pieces' edges.
-  std::string win1252, utf8;
-  while (win1252.size() < 200000) win1252 += "a\xF1o ", utf8 += "a\xC3\xB1o ";
+  // 200 KB of text, ñ standing across each edge of the pieces the content is written in
+  // (65,535 bytes, as the client takes them) in its UTF-8 form.
+  std::string utf8(200000, 'a'), win1252;
+  for (size_t edge = 65535; edge < utf8.size(); edge += 65535) utf8.replace(edge - 1, 2, "\xC3\xB1");
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const bool enye = utf8.compare(i, 2, "\xC3\xB1") == 0;
+    win1252 += enye ? '\xF1' : utf8[i];
+    if (enye) ++i;
+  }
   // ā, which WIN1252 lacks, across the first piece's edge.
-  const std::string lacking = std::string(65535, 'a') + "\xC4\x81" + std::string(100000, 'a');
+  const std::string lacking = std::string(65534, 'a') + "\xC4\x81" + std::string(100000, 'a');
   const struct {
     const char *from, *to;
     std::string source, expected, stop;
@@ -111,7 +117,7 @@ TEST_F(TBlobParameterTest, TextInAnotherSetIsCarriedAcrossItsPieces) {
       {"WIN1252", "UTF8", win1252, utf8, ""},
       {"UTF8", "WIN1252", utf8, win1252, ""},
       {"UTF8", "WIN1252", lacking, "",
-       "The value holds the character U+0101 at position 65536, which WIN1252, the destination column's set, does "
+       "The value holds the character U+0101 at position 65535, which WIN1252, the destination column's set, does "
        "not have.\r\nTable Notas, row with CODIGO = '1', column TEXTO"},
   };
   for (const auto& c : cases) {
@@ -131,6 +137,58 @@ TEST_F(TBlobParameterTest, TextInAnotherSetIsCarriedAcrossItsPieces) {
     if (c.stop.empty()) {
       EXPECT_EQ(error, "");
       EXPECT_TRUE(copied[0][0].second == c.expected) << "a text of " << copied[0][0].second.size() << " bytes";
+      EXPECT_TRUE(Compare("Notas").Equal());
+    } else {
+      EXPECT_TRUE(error.ends_with(c.stop)) << error;
+      EXPECT_EQ(copied[0][0].second, "antes");
+    }
+    End();
+    Begin();
+  }
+}
+
+// A blob that goes as a parameter into a column that is no blob lands as its literal would:
+// the same characters in the column's set, or a stop naming the column the server refused
+// it for.
+TEST_F(TBlobParameterTest, BlobIntoATextColumnLandsAsItsLiteralWould) {
+  std::string win1252, utf8;
+  while (win1252.size() < 3000) win1252 += "a\xF1o ", utf8 += "a\xC3\xB1o ";
+  const struct {
+    const char* what;
+    const char* destination;  // the column NOTA
+    std::string expected, stop;
+  } cases[] = {
+      {"into a longer text of another set", "varchar(8000) character set UTF8", utf8, ""},
+      {"into a text too short", "varchar(100) character set WIN1252", "",
+       "\r\nTable Notas, row with CODIGO = '1', column NOTA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateDatabase("Distribuidora",
+                   "create table Notas (CODIGO integer not null primary key, NOTA blob sub_type text character set "
+                   "WIN1252); commit;",
+                   3, "UTF8");
+    CreateDatabase("Distribuir",
+                   "create table Notas (CODIGO integer not null primary key, NOTA " + std::string(c.destination) +
+                       "); insert into Notas values (1, 'antes'); commit;",
+                   3, "UTF8");
+    InsertBlob(EmbeddedSettings().origen, "Distribuidora", "insert into Notas values (1, ?)",
+               [&](const auto& write) { write(win1252); });
+    TModulo modulo(EmbeddedSettings());
+    modulo.SetParameterBlobs(1000);
+    modulo.DataModuleCreate();
+    std::string error;
+    try {
+      modulo.PasarTabla("Notas");
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    modulo.DataModuleDestroy();
+    const std::vector<TRawRow> copied = QueryRows(EmbeddedSettings().destino, "Distribuir", "select NOTA from Notas");
+    ASSERT_EQ(copied.size(), 1u);
+    if (c.stop.empty()) {
+      EXPECT_EQ(error, "");
+      EXPECT_TRUE(copied[0][0].second == c.expected) << copied[0][0].second.substr(0, 40);
       EXPECT_TRUE(Compare("Notas").Equal());
     } else {
       EXPECT_TRUE(error.ends_with(c.stop)) << error;

@@ -143,7 +143,13 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
                                        catalogo.blobs.begin() + static_cast<std::ptrdiff_t>(blobContents));
   qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()) + changed.where);
   qOrigen.SetBlobContents(blobs);
-  qOrigen.SetStreamedBlobs(kStreamedBlobBytes);
+  const std::uint64_t parameterBytes = parameterBlobs_.value_or(ParameterBlobBytesFor(Destino.RoundTrip()));
+  // From a source on this machine, a blob that goes as a parameter is read from the
+  // source blob as it is written: read ahead with its row it would cost copies of it,
+  // which only a far source's round trips make worth it.
+  qOrigen.SetStreamedBlobs(Origen.RoundTrip() < kServerRoundTrip
+                               ? std::clamp<std::uint64_t>(parameterBytes, 1, kStreamedBlobBytes)
+                               : kStreamedBlobBytes);
   // The comparison told the progress of every source row: the rows are not counted twice.
   struct TRestoreLink {
     TQuery& query;
@@ -163,8 +169,7 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   size_t toWrite = 0;
   try {
     plan = PlanCopy(tabla, catalogo, blobContents);
-    TRowValuesMaker maker(tabla, *plan, qOrigen.Dialect(),
-                          parameterBlobs_.value_or(ParameterBlobBytesFor(Destino.RoundTrip())));
+    TRowValuesMaker maker(tabla, *plan, qOrigen.Dialect(), parameterBytes);
     // Where the rows to write were chosen, the source fields of the destination's key find them.
     if (!changed.All() && !plan->destinationKey.empty()) {
       maker.OnlyRows(changed.forms, plan->destinationKey);

@@ -12,8 +12,9 @@
 namespace pasaje {
 namespace {
 
-// The pieces a value held whole is written in.
-constexpr std::size_t kPieceBytes = 64 * 1024;
+// The pieces a value held whole is written in: the longest segment the client takes in
+// one call, so that each piece is one segment of the blob.
+constexpr std::size_t kPieceBytes = 65535;
 
 bool Binary(unsigned set) { return set == kCharsetNone || set == kCharsetOctets; }
 
@@ -42,10 +43,11 @@ TBlobParameter BlobParameter(const TField& field, const TColumnLiteral& literal,
   parameter.charset = target.blob ? target.charset : from;
   bool carried = false;
   if (from != to && !Binary(from) && !Binary(to)) {
-    if (DecodesItself(from) && DecodesItself(to))
-      carried = true;
-    else
-      parameter.charset = from, parameter.subType = 1;
+    // Carried here, its bytes are in the destination's set; otherwise the server converts
+    // them from the source's.
+    carried = DecodesItself(from) && DecodesItself(to);
+    parameter.charset = carried ? to : from;
+    parameter.subType = 1;
   }
   const FieldData value = field.value;
   const std::string column = field.name;

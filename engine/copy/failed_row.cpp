@@ -20,14 +20,19 @@ bool FailsTheSameWay(const EDatabaseError& probe, const EDatabaseError& statemen
 }
 
 // For a row refused for one of its values: the first listed column whose literal alone
-// fails in the destination column as the row did; empty when none does.
+// fails in the destination column as the row did, or else its one value that went as a
+// parameter; empty when none does.
 std::string FailingColumn(const EDatabaseError& error, const std::string& tabla, const TTablePlan& plan,
                           const TFailedRow& row, TStatement& probe) {
   if (row.ends.size() != plan.listed.size() || !row.statement.starts_with(plan.head)) return {};
   const std::string_view values = row.statement.substr(plan.head.size());
+  std::vector<size_t> parameters;
   for (size_t c = 0; c < plan.listed.size(); ++c) {
     const std::string_view literal = LiteralAt(values, row.ends, c);
-    if (literal == "?") continue;
+    if (literal == "?") {
+      parameters.push_back(c);
+      continue;
+    }
     // The value alone, assigned to a variable of the destination column's type.
     std::string sql = "execute block as declare v type of column " + tabla + ".";
     AppendColumnName(sql, plan.names[plan.listed[c]], probe.Connection().Dialect());
@@ -41,6 +46,9 @@ std::string FailingColumn(const EDatabaseError& error, const std::string& tabla,
       if (FailsTheSameWay(failure, error)) return plan.names[plan.listed[c]];
     }
   }
+  // No literal fails alone: the one value that went as a parameter, which the server
+  // converts into its column, did.
+  if (parameters.size() == 1) return plan.names[plan.listed[parameters.front()]];
   return {};
 }
 
