@@ -144,12 +144,10 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()) + changed.where);
   qOrigen.SetBlobContents(blobs);
   const std::uint64_t parameterBytes = parameterBlobs_.value_or(ParameterBlobBytesFor(Destino.RoundTrip()));
-  // From a source on this machine, a blob that goes as a parameter is read from the
-  // source blob as it is written: read ahead with its row it would cost copies of it,
-  // which only a far source's round trips make worth it.
-  qOrigen.SetStreamedBlobs(Origen.RoundTrip() < kServerRoundTrip
-                               ? std::clamp<std::uint64_t>(parameterBytes, 1, kStreamedBlobBytes)
-                               : kStreamedBlobBytes);
+  // Blobs up to the statement limit are read whole with their rows, on the reading thread,
+  // while the writer writes the rows before: read from the source blob as they are
+  // written, the pictures of 1 MB went at two thirds of the speed on the embedded engine.
+  qOrigen.SetStreamedBlobs(kStreamedBlobBytes);
   // The comparison told the progress of every source row: the rows are not counted twice.
   struct TRestoreLink {
     TQuery& query;
