@@ -1,6 +1,6 @@
 // A picture of 200 MB: copied byte for byte in segments, embedded and through a server,
-// with the peak memory of the copy, of --verify and of --changed-only hardly above that of the same table
-// without it. Slow (a
+// with the peak memory of the copy, of --verify (also read in parts, as over a slow link)
+// and of --changed-only hardly above that of the same table without it. Slow (a
 // minute or more): labelled heavy, and left out of the sanitized builds, where it takes
 // many minutes.
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -75,11 +76,12 @@ class THeavyBlobTest : public TCopyAndCompareTest {
     const std::uint64_t peak = Memory("VmHWM:");
     return peak > before ? peak - before : 0;
   }
-  // The same for --verify's comparison of `table`, which must find it equal.
-  std::uint64_t VerifyGrowth(const std::string& table) {
+  // The same for --verify's comparison of `table`, which must find it equal; in `parts`
+  // of its key's range where given, as over a slow link.
+  std::uint64_t VerifyGrowth(const std::string& table, std::optional<size_t> parts = std::nullopt) {
     ResetPeak();
     const std::uint64_t before = Memory("VmRSS:");
-    EXPECT_TRUE(Compare(table).Equal());
+    EXPECT_TRUE(Compare(table, parts).Equal());
     const std::uint64_t peak = Memory("VmHWM:");
     return peak > before ? peak - before : 0;
   }
@@ -104,6 +106,7 @@ TEST_F(THeavyBlobTest, PictureOf200MbArrivesByteForByteInSixteenMbOfMemory) {
   VerifyGrowth("Fotos");
   const std::uint64_t verifyWithout = VerifyGrowth("Fotos");
   const std::uint64_t changedWithout = ChangedOnlyGrowth("Fotos");
+  const std::uint64_t partsWithout = VerifyGrowth("Fotos", 4);
 
   TDigest written;
   InsertBlob(EmbeddedSettings().origen, "Distribuidora", "insert into Fotos values (1, ?, 'grande')",
@@ -120,6 +123,10 @@ TEST_F(THeavyBlobTest, PictureOf200MbArrivesByteForByteInSixteenMbOfMemory) {
   std::printf("peak memory growth of --changed-only: %llu KB without the picture, %llu KB with it\n",
               static_cast<unsigned long long>(changedWithout >> 10), static_cast<unsigned long long>(changedWith >> 10));
   EXPECT_LE(changedWith, changedWithout + (16u << 20));
+  const std::uint64_t partsWith = VerifyGrowth("Fotos", 4);
+  std::printf("peak memory growth of --verify in parts: %llu KB without the picture, %llu KB with it\n",
+              static_cast<unsigned long long>(partsWithout >> 10), static_cast<unsigned long long>(partsWith >> 10));
+  EXPECT_LE(partsWith, partsWithout + (16u << 20));
 
   const std::string select = "select FOTO from Fotos where CODIGO = 1";
   EXPECT_EQ(BlobDigest(EmbeddedSettings().origen, "Distribuidora", select), written);

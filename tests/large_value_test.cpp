@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,37 +103,50 @@ TEST_F(TLargeValueTest, TextPastTheStatementLimitArrivesCharacterForCharacter) {
   }
 }
 
-// --verify finds such a copy equal, compared in segments, and one byte changed at its end;
-// --changed-only then writes that row alone.
+// --verify finds such a copy equal, compared in segments, and one byte changed at its end,
+// also where a slow link reads the table in parts of its key's range (the parts leave such
+// a table to one reading); --changed-only then writes that row alone.
 TEST_F(TLargeValueTest, VerifyAndChangedOnlySeeTheLastByte) {
   const char* schema = "create table Fotos (CODIGO integer not null primary key, FOTO blob sub_type binary);";
   CreateDatabase("Distribuidora", schema);
   CreateDatabase("Distribuir", schema);
-  RunSql("Distribuidora", "insert into Fotos values (2, x'0102'); insert into Fotos values (3, null); commit;");
+  std::string small = "insert into Fotos values (3, null);";
+  for (int k = 2; k <= 60; k += 2) small += "insert into Fotos values (" + std::to_string(k) + ", x'0102');";
+  RunSql("Distribuidora", small + "commit;");
   std::string picture = Repeated(std::string("\x00\xFF\x10\x27", 4), kPastTheLimit);
-  InsertBlob(EmbeddedSettings().origen, "Distribuidora", "insert into Fotos values (1, ?)",
+  // In the last of three parts, after rows of every part have come.
+  InsertBlob(EmbeddedSettings().origen, "Distribuidora", "insert into Fotos values (51, ?)",
              [&](const auto& write) { write(picture); });
   ASSERT_EQ(CopyError("Fotos"), "");
-  EXPECT_TRUE(Compare("Fotos").Equal());
+  for (const std::optional<size_t> parts : {std::optional<size_t>(), std::optional<size_t>(3)})
+    EXPECT_TRUE(Compare("Fotos", parts).Equal());
 
   picture.back() = '\xEE';
-  InsertBlob(EmbeddedSettings().destino, "Distribuir", "update Fotos set FOTO = ? where CODIGO = 1",
+  InsertBlob(EmbeddedSettings().destino, "Distribuir", "update Fotos set FOTO = ? where CODIGO = 51",
              [&](const auto& write) { write(picture); });
-  const TTableComparison changed = Compare("Fotos");
-  EXPECT_EQ(changed.changed, 1);
-  ASSERT_EQ(changed.differences.size(), 1u);
-  EXPECT_EQ(changed.differences[0].column, "FOTO");
-  const std::string size = "a value of " + std::to_string(kPastTheLimit) + " bytes, first difference at byte " +
-                           std::to_string(kPastTheLimit) + ": ";
-  EXPECT_EQ(changed.differences[0].source, size + "61");  // the last byte, an "a" of the padding
-  EXPECT_EQ(changed.differences[0].destination, size + "EE");
+  RunSql("Distribuir", "update Fotos set FOTO = x'0103' where CODIGO = 10; commit;");
+  for (const std::optional<size_t> parts : {std::optional<size_t>(), std::optional<size_t>(3)}) {
+    SCOPED_TRACE(parts ? "in parts" : "whole");
+    const TTableComparison changed = Compare("Fotos", parts);
+    EXPECT_EQ(changed.error + changed.failure, "");
+    EXPECT_EQ(changed.equal, 30);
+    EXPECT_EQ(changed.changed, 2);
+    ASSERT_EQ(changed.differences.size(), 2u);
+    EXPECT_EQ(changed.differences[0].key, "CODIGO = '10'");
+    EXPECT_EQ(changed.differences[1].key, "CODIGO = '51'");
+    EXPECT_EQ(changed.differences[1].column, "FOTO");
+    const std::string size = "a value of " + std::to_string(kPastTheLimit) + " bytes, first difference at byte " +
+                             std::to_string(kPastTheLimit) + ": ";
+    EXPECT_EQ(changed.differences[1].source, size + "61");  // the last byte, an "a" of the padding
+    EXPECT_EQ(changed.differences[1].destination, size + "EE");
+  }
 
   TModulo modulo(EmbeddedSettings());
   modulo.SetChangedOnly(true);
   modulo.DataModuleCreate();
   modulo.PasarTabla("Fotos");
-  EXPECT_EQ(modulo.WrittenRows(), 1);
-  EXPECT_EQ(modulo.EqualRows(), 2);
+  EXPECT_EQ(modulo.WrittenRows(), 2);
+  EXPECT_EQ(modulo.EqualRows(), 30);
   modulo.DataModuleDestroy();
   EXPECT_TRUE(Compare("Fotos").Equal());
 }

@@ -72,7 +72,7 @@ struct TPartBounds {
 };
 TPartBounds PartBounds(const TComparisonPlan& plan, TConnection& origen, TTransaction& tOrigen,
                        std::optional<size_t> parts) {
-  if (!plan.integerKey || (!parts && origen.RoundTrip() < kPartsRoundTrip)) return {};
+  if (!plan.integerKey || parts == 1 || (!parts && origen.RoundTrip() < kPartsRoundTrip)) return {};
   std::string key;
   AppendColumnName(key, plan.key.Columns()[0], origen.Dialect());
   TQuery range(origen, tOrigen);
@@ -210,11 +210,11 @@ void CompareInOrder(const TComparisonPlan& plan, TConnection& origen, TTransacti
   const int64_t destinationRows = cut.bounds.empty() ? 0 : TableRows(destino, tDestino, plan.tabla);
   TQueryParts source(origen, tOrigen), target(destino, tDestino);
   // A single part's blobs longer than a statement are compared piece by piece, its
-  // readers waiting at their rows meanwhile; parts read their blobs whole.
-  const std::uint64_t streamed = cut.bounds.empty() ? kStreamedBlobBytes : 0;
-  source.Open(PartSelects(plan, sourceSelect.sql, origen.Dialect(), cut.bounds), sourceSelect.blobs, streamed);
+  // readers waiting at their rows meanwhile; parts meet TLongBlobInParts at such a blob.
+  source.Open(PartSelects(plan, sourceSelect.sql, origen.Dialect(), cut.bounds), sourceSelect.blobs,
+              kStreamedBlobBytes);
   target.Open(PartSelects(plan, destinationSelect.sql, destino.Dialect(), cut.bounds), destinationSelect.blobs,
-              streamed);
+              kStreamedBlobBytes);
 
   const size_t count = source.Count();
   std::vector<TTableComparison> results(count);

@@ -34,8 +34,16 @@ TTableComparison TTableComparer::Compare(const std::string& tabla, size_t maxDif
   const TComparisonPlan& plan = *planned.plan;
   if (plan.ordered) {
     try {
-      CompareInOrder(plan, origen_, Source(), destino_, Destination(), maxDifferences, rowToWrite_, result, dataLink_,
-                     parts_, listDestinationOnly_);
+      try {
+        CompareInOrder(plan, origen_, Source(), destino_, Destination(), maxDifferences, rowToWrite_, result,
+                       dataLink_, parts_, listDestinationOnly_);
+      } catch (const TLongBlobInParts&) {
+        // Read as one part, such a blob is compared piece by piece, never whole.
+        result = TTableComparison{};
+        result.tabla = tabla;
+        CompareInOrder(plan, origen_, Source(), destino_, Destination(), maxDifferences, rowToWrite_, result,
+                       dataLink_, 1, listDestinationOnly_);
+      }
       return result;
     } catch (const TOrderLost&) {
       result = TTableComparison{};

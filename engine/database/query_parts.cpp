@@ -17,7 +17,7 @@ void TQueryParts::Open(const std::vector<std::string>& sqls, const std::vector<s
     auto query = std::make_unique<TQuery>(connection_, transaction_);
     query->SetSQL(sql);
     query->SetBlobContents(blobContents);
-    if (sqls.size() == 1) query->SetStreamedBlobs(streamAbove);
+    query->SetStreamedBlobs(streamAbove);
     fetches.push_back(query->OpenCursor());
     fields_.push_back(query->Fields());
     queries_.push_back(std::move(query));

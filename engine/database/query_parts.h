@@ -29,7 +29,8 @@ class TQueryParts {
   // columns give the contents of `blobContents` (as TQuery::SetBlobContents says), and
   // starts their reading; no part is on a row yet.
   // Blobs longer than `streamAbove` (unless 0) are streamed, as TQuery::SetStreamedBlobs
-  // says: only for a single part, whose reader then waits at such a row as a query's does.
+  // says: a single part's reader then waits at such a row as a query's does; several
+  // parts meet TLongBlobInParts there instead.
   void Open(const std::vector<std::string>& sqls, const std::vector<std::string>& blobContents,
             std::uint64_t streamAbove = 0);
   // A streamed blob of the row the single part is on, piece by piece.

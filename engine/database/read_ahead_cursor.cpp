@@ -82,6 +82,7 @@ void TReadAheadCursor::Read(TRowQueue& queue, std::vector<std::unique_ptr<TRowFe
           break;
         }
         TSourceRow row = RowOf(into);
+        if (row.holdsReader && fetches.size() > 1) throw TLongBlobInParts{};
         if (rowText) {
           try {
             rowText(into, row.text);

@@ -13,6 +13,11 @@ namespace pasaje {
 
 class TRowFetch;
 
+// Raised in place of the rows of every part, when the parts of one select meet a blob
+// too long to read with its row: its reader would have to wait at that row while the
+// owner needs the other parts' rows, so such a select is read again as one part.
+struct TLongBlobInParts {};
+
 // What a reading thread makes of each row, besides its values: `text` starts empty. What
 // it raises is raised by TReadAheadCursor::Text at that row.
 using TRowText = std::function<void(const std::vector<TField>& fields, std::string& text)>;
