@@ -174,16 +174,8 @@ TEST_F(TBlobParameterTest, BlobIntoATextColumnLandsAsItsLiteralWould) {
                    3, "UTF8");
     InsertBlob(EmbeddedSettings().origen, "Distribuidora", "insert into Notas values (1, ?)",
                [&](const auto& write) { write(win1252); });
-    TModulo modulo(EmbeddedSettings());
-    modulo.SetParameterBlobs(1000);
-    modulo.DataModuleCreate();
-    std::string error;
-    try {
-      modulo.PasarTabla("Notas");
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    modulo.DataModuleDestroy();
+    const std::string error =
+        CopyError("Notas", EmbeddedSettings(), [](TModulo& modulo) { modulo.SetParameterBlobs(1000); });
     const std::vector<TRawRow> copied = QueryRows(EmbeddedSettings().destino, "Distribuir", "select NOTA from Notas");
     ASSERT_EQ(copied.size(), 1u);
     if (c.stop.empty()) {
@@ -227,15 +219,7 @@ TEST_F(TBlobParameterTest, HeldRowIsWaitedForAndNamed) {
 
     TSettings settings = EmbeddedSettings();
     settings.destino.lockTimeout = released ? 30 : 1;
-    TModulo modulo(settings);
-    modulo.DataModuleCreate();
-    std::string error;
-    try {
-      modulo.PasarTabla("Fotos");
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    modulo.DataModuleDestroy();
+    const std::string error = CopyError("Fotos", settings, [](TModulo&) {});
     if (release.joinable()) release.join();
     if (released) {
       EXPECT_EQ(error, "");

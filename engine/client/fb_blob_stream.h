@@ -17,8 +17,6 @@
 
 namespace pasaje {
 
-// The longest segment the client takes or gives in one call.
-constexpr std::size_t kBlobSegmentBytes = 65535;
 constexpr std::uint64_t kWholeBlob = ~std::uint64_t{0};
 
 // Replaces `content` by the whole blob when it holds at most `most` bytes (kWholeBlob:

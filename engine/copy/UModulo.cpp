@@ -143,7 +143,6 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
                                        catalogo.blobs.begin() + static_cast<std::ptrdiff_t>(blobContents));
   qOrigen.SetSQL(SourceSelect(tabla, catalogo.zoned, blobs, Origen.Dialect()) + changed.where);
   qOrigen.SetBlobContents(blobs);
-  const std::uint64_t parameterBytes = parameterBlobs_.value_or(ParameterBlobBytesFor(Destino.RoundTrip()));
   // Blobs up to the statement limit are read whole with their rows, on the reading thread,
   // while the writer writes the rows before: read from the source blob as they are
   // written, the pictures of 1 MB went at two thirds of the speed on the embedded engine.
@@ -167,7 +166,8 @@ void TModulo::CopiarFilas(const std::string& tabla, const TCatalogo& catalogo, s
   size_t toWrite = 0;
   try {
     plan = PlanCopy(tabla, catalogo, blobContents);
-    TRowValuesMaker maker(tabla, *plan, qOrigen.Dialect(), parameterBytes);
+    TRowValuesMaker maker(tabla, *plan, qOrigen.Dialect(),
+                          parameterBlobs_.value_or(ParameterBlobBytesFor(Destino.RoundTrip())));
     // Where the rows to write were chosen, the source fields of the destination's key find them.
     if (!changed.All() && !plan->destinationKey.empty()) {
       maker.OnlyRows(changed.forms, plan->destinationKey);

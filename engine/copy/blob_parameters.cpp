@@ -12,10 +12,6 @@
 namespace pasaje {
 namespace {
 
-// The pieces a value held whole is written in: the longest segment the client takes in
-// one call, so that each piece is one segment of the blob.
-constexpr std::size_t kPieceBytes = 65535;
-
 bool Binary(unsigned set) { return set == kCharsetNone || set == kCharsetOctets; }
 
 }  // namespace
@@ -69,8 +65,8 @@ TBlobParameter BlobParameter(const TField& field, const TColumnLiteral& literal,
         source->ReadStreamedBlob(value, pass);
       } else {
         for (std::string_view rest = value.bytes; !rest.empty();
-             rest.remove_prefix(std::min(rest.size(), kPieceBytes)))
-          pass(rest.substr(0, kPieceBytes));
+             rest.remove_prefix(std::min(rest.size(), kBlobSegmentBytes)))
+          pass(rest.substr(0, kBlobSegmentBytes));
       }
       if (carrier) carrier->Finish();
     } catch (EDatabaseError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,8 +38,15 @@ class TCopyAndCompareTest : public TFirebirdTest {
   // The error that copying `table` raises; "" when it copies. In the link's blocks unless
   // `blocks` says how.
   std::string CopyError(const std::string& table, std::optional<TBlockLimits> blocks = std::nullopt) {
-    TModulo modulo(EmbeddedSettings());
-    if (blocks) modulo.SetBlockLimits(*blocks);
+    return CopyError(table, EmbeddedSettings(), [&](TModulo& modulo) {
+      if (blocks) modulo.SetBlockLimits(*blocks);
+    });
+  }
+  // The same with the data module of `settings`, which `prepare` sets up first.
+  std::string CopyError(const std::string& table, const TSettings& settings,
+                        const std::function<void(TModulo&)>& prepare) {
+    TModulo modulo(settings);
+    prepare(modulo);
     modulo.DataModuleCreate();
     std::string error;
     try {

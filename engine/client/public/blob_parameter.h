@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
 namespace pasaje {
+
+// The longest segment the client takes or gives in one call.
+constexpr std::size_t kBlobSegmentBytes = 65535;
 
 // What writes a blob's content: it calls `write` with each piece, in order.
 using TBlobContent = std::function<void(const std::function<void(std::string_view)>& write)>;
